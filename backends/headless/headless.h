@@ -1,0 +1,130 @@
+// The simulated desktop: what tests set up and read back.
+//
+// A framebuffer of colour values is the primary display (at the origin);
+// every pixel read is logged in order. A pointer position feeds GetCursorPos.
+// SetWindowsHookExA installs into a hook table; input posted here reaches the
+// installed hook from the message loop, as the system delivers it. Shell
+// requests and windows are recorded.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/backend.h"
+#include "winapi/winapi.h"
+
+namespace headless {
+
+// Forgets everything: a 1024x768 screen of white, no reads, no hooks, no
+// windows, no queued messages, pointer at (0, 0).
+void Reset();
+
+// ---- Screen
+// The primary display, at the origin; the framebuffer becomes just that.
+void SetScreenSize(int Width, int Height);
+// Widens the framebuffer to a desktop of several displays: it covers
+// [Left, Left + Width) x [Top, Top + Height), which must hold the primary
+// display; new pixels are white. Reads outside it give CLR_INVALID.
+void SetDesktopBounds(int Left, int Top, int Width, int Height);
+// Storing CLR_INVALID makes a read there fail.
+void SetPixel(int X, int Y, COLORREF Color);
+// Fills [Left, Right) x [Top, Bottom), clipped to the screen.
+void FillScreenRect(int Left, int Top, int Right, int Bottom, COLORREF Color);
+void SetPixelsPerInch(int PixelsPerInch);
+
+// Every GetPixel and GetSystemMetrics call, in order.
+struct TTraceEntry {
+  enum TKind { Pixel, Metrics } Kind;
+  int X = 0, Y = 0;     // Pixel: the point read
+  int Index = 0;        // Metrics: the index asked for
+  COLORREF Value = 0;   // what the call returned
+};
+const std::vector<TTraceEntry>& Trace();
+std::vector<TTraceEntry> PixelReads();
+void ClearTrace();
+// Called at each pixel read before its value is taken: lets a test change
+// the screen between reads.
+void OnPixelRead(std::function<void(int X, int Y)> Callback);
+
+// ---- Pointer
+void SetCursorPos(int X, int Y);
+TPoint CursorPos();
+
+// ---- Hooks
+struct TInstalledHook {
+  HHOOK Handle;
+  int IdHook;
+  HOOKPROC Proc;
+  HINSTANCE Module;
+  DWORD ThreadId;
+};
+const std::vector<TInstalledHook>& Hooks();
+// Every SetWindowsHookExA call, in order, installed or not.
+const std::vector<TInstalledHook>& HookRequests();
+void RefuseHooks(bool Refuse);
+// Calls the installed journal-record hook at once, as the system would.
+LRESULT CallHook(int Code, WPARAM wParam, LPARAM lParam);
+// Queues an input event; the message loop delivers it to the installed hook
+// (HC_ACTION with an EVENTMSG). A movement also moves the pointer.
+void PostInput(UINT Message, int X = 0, int Y = 0);
+struct TNextHookCall {
+  HHOOK Hook;
+  int Code;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+const std::vector<TNextHookCall>& NextHookCalls();
+void SetNextHookResult(LRESULT Result);
+int UnhookCalls();
+
+// ---- Shell
+struct TShellRequest {
+  HWND Owner;
+  std::string Verb;
+  std::string File;
+  bool ParametersNull;
+  bool DirectoryNull;
+  int ShowCmd;
+};
+const std::vector<TShellRequest>& ShellRequests();
+
+// ---- Windows
+struct TTextOp {
+  int X, Y;
+  std::string Text;
+  backend::TFontSpec Font;
+};
+struct TWindowState {
+  backend::TWindowParams Params;
+  bool Alive = true;
+  bool Visible = false;
+  bool Enabled = true;
+  std::vector<std::string> MenuBar;
+  TCursor Cursor = crDefault;
+  bool Dirty = false;
+  int PaintCount = 0;
+  std::vector<TTextOp> LastPaintTexts;  // text drawn by the last paint
+  std::vector<std::string> Log;         // shows, hides, stacking changes, in order
+};
+// Windows in creation order (destroyed ones stay, with Alive false).
+std::vector<backend::WindowId> WindowIds();
+TWindowState& Window(backend::WindowId Id);
+// The window whose caption is Caption, most recent first; 0 if none.
+backend::WindowId FindWindowByCaption(const std::string& Caption);
+
+// ---- The message queue
+// Queues an action run by ProcessMessage, one per call, in order.
+void Post(std::function<void()> Action);
+void PostWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
+// Number of times ProcessMessage has handled something.
+int MessagesProcessed();
+
+// A form definition a test adds beside those built into the program.
+void AddFormResource(const std::string& Name, const std::string& Text);
+
+// Text metrics of the simulated fonts: each character is (5|H|+4)/8 pixels
+// wide and a line is |H|+2 pixels high, for a font of height H.
+int CharWidth(int Height);
+
+}  // namespace headless

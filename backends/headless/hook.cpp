@@ -1,0 +1,60 @@
+// The simulated hook table and input delivery.
+#include "backends/headless/state.h"
+
+namespace headless {
+
+using state::Desktop;
+
+const std::vector<TInstalledHook>& Hooks() { return Desktop().Hooks; }
+const std::vector<TInstalledHook>& HookRequests() { return Desktop().HookRequests; }
+void RefuseHooks(bool Refuse) { Desktop().RefuseHooks = Refuse; }
+
+LRESULT CallHook(int Code, WPARAM wParam, LPARAM lParam) {
+  for (const TInstalledHook& H : Desktop().Hooks)
+    if (H.IdHook == WH_JOURNALRECORD) return H.Proc(Code, wParam, lParam);
+  return 0;
+}
+
+void PostInput(UINT Message, int X, int Y) {
+  Post([Message, X, Y] {
+    if (Message == WM_MOUSEMOVE) SetCursorPos(X, Y);
+    EVENTMSG Event{Message, static_cast<UINT>(X), static_cast<UINT>(Y), 0, nullptr};
+    CallHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
+  });
+}
+
+const std::vector<TNextHookCall>& NextHookCalls() { return Desktop().NextHookCalls; }
+void SetNextHookResult(LRESULT Result) { Desktop().NextHookResult = Result; }
+int UnhookCalls() { return Desktop().UnhookCalls; }
+
+}  // namespace headless
+
+using headless::state::Desktop;
+
+HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId) {
+  auto& D = Desktop();
+  headless::TInstalledHook Hook{nullptr, idHook, lpfn, hmod, dwThreadId};
+  bool Accepted = !D.RefuseHooks && idHook == WH_JOURNALRECORD && lpfn != nullptr;
+  if (Accepted) Hook.Handle = reinterpret_cast<HHOOK>(D.NextHookHandle++);
+  D.HookRequests.push_back(Hook);
+  if (!Accepted) return nullptr;
+  // The newest hook is called first.
+  D.Hooks.insert(D.Hooks.begin(), Hook);
+  return Hook.Handle;
+}
+
+LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam) {
+  Desktop().NextHookCalls.push_back({hhk, nCode, wParam, lParam});
+  return Desktop().NextHookResult;
+}
+
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
+  auto& D = Desktop();
+  ++D.UnhookCalls;
+  for (auto It = D.Hooks.begin(); It != D.Hooks.end(); ++It)
+    if (It->Handle == hhk && hhk != nullptr) {
+      D.Hooks.erase(It);
+      return 1;
+    }
+  return 0;
+}

@@ -1,0 +1,47 @@
+// Simulated painting: text is recorded, with fixed-pitch metrics.
+#include <cstdlib>
+
+#include "backends/headless/state.h"
+
+int headless::CharWidth(int Height) { return (5 * std::abs(Height) + 4) / 8; }
+
+using headless::Window;
+using headless::state::Desktop;
+
+namespace backend {
+
+void InvalidateRect(WindowId W, const TRect&) { Window(W).Dirty = true; }
+
+void UpdateWindowNow(WindowId W) {
+  auto& S = Window(W);
+  if (!S.Dirty || !S.Visible || !S.Alive) return;
+  S.Dirty = false;
+  S.LastPaintTexts.clear();
+  ++S.PaintCount;
+  WindowId Outer = Desktop().Painting;
+  Desktop().Painting = W;
+  TWindowEvent Event;
+  Event.Kind = TEventKind::Paint;
+  const TRect& B = S.Params.ClientBounds;
+  Event.PaintRect = {0, 0, B.Width(), B.Height()};
+  vcl::DispatchWindowEvent(W, Event);
+  Desktop().Painting = Outer;
+}
+
+void FillRect(WindowId, const TRect&, TColor) {}
+
+void PaintText(WindowId W, int X, int Y, const TRect&, const std::string& Text, const TFontSpec& Font) {
+  if (Desktop().Painting != W) return;
+  Window(W).LastPaintTexts.push_back({X, Y, Text, Font});
+}
+
+TSize TextExtent(const TFontSpec& Font, const std::string& Text) {
+  return {headless::CharWidth(Font.Height) * static_cast<int>(Text.size()), std::abs(Font.Height) + 2};
+}
+
+TTextMetrics FontMetrics(const TFontSpec& Font) {
+  int H = std::abs(Font.Height);
+  return {H, 2, H + 2};
+}
+
+}  // namespace backend

@@ -1,0 +1,45 @@
+// Internal state of the simulated desktop, shared by its files.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "backends/headless/headless.h"
+
+namespace headless::state {
+
+struct TDesktop {
+  int Width = 1024;  // the primary display
+  int Height = 768;
+  TRect Desk{0, 0, 1024, 768};  // what the framebuffer covers
+  int PixelsPerInch = 96;
+  std::vector<COLORREF> Pixels = std::vector<COLORREF>(1024 * 768, 0xFFFFFF);
+  std::vector<TTraceEntry> Trace;
+  std::function<void(int, int)> PixelReadCallback;
+  TPoint Cursor;
+
+  std::vector<TInstalledHook> Hooks;
+  std::vector<TInstalledHook> HookRequests;
+  bool RefuseHooks = false;
+  std::uintptr_t NextHookHandle = 1;
+  std::vector<TNextHookCall> NextHookCalls;
+  LRESULT NextHookResult = 0;
+  int UnhookCalls = 0;
+
+  std::vector<TShellRequest> ShellRequests;
+
+  std::map<backend::WindowId, TWindowState> Windows;
+  backend::WindowId NextWindowId = 1;
+  backend::WindowId Painting = 0;
+
+  std::deque<std::function<void()>> Queue;
+  int MessagesProcessed = 0;
+};
+
+TDesktop& Desktop();
+// The framebuffer slot of a desktop point, or nullptr outside it.
+COLORREF* PixelAt(int X, int Y);
+
+}  // namespace headless::state

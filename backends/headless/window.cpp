@@ -1,0 +1,97 @@
+// Simulated windows: their state is recorded for tests to read.
+#include <stdexcept>
+
+#include "backends/headless/state.h"
+
+namespace headless {
+
+using state::Desktop;
+
+std::vector<backend::WindowId> WindowIds() {
+  std::vector<backend::WindowId> Ids;
+  for (const auto& [Id, W] : Desktop().Windows) Ids.push_back(Id);
+  return Ids;
+}
+
+TWindowState& Window(backend::WindowId Id) {
+  auto It = Desktop().Windows.find(Id);
+  if (It == Desktop().Windows.end()) throw std::out_of_range("headless: no window " + std::to_string(Id));
+  return It->second;
+}
+
+backend::WindowId FindWindowByCaption(const std::string& Caption) {
+  auto& Windows = Desktop().Windows;
+  for (auto It = Windows.rbegin(); It != Windows.rend(); ++It)
+    if (It->second.Alive && It->second.Params.Caption == Caption) return It->first;
+  return 0;
+}
+
+}  // namespace headless
+
+using headless::Window;
+using headless::state::Desktop;
+
+namespace backend {
+
+WindowId NewWindow(const TWindowParams& Params) {
+  WindowId Id = Desktop().NextWindowId++;
+  headless::TWindowState State;
+  State.Params = Params;
+  State.Log.push_back(Params.StayOnTop ? "created on top" : "created");
+  Desktop().Windows[Id] = State;
+  return Id;
+}
+
+void FreeWindow(WindowId W) {
+  Window(W).Alive = false;
+  Window(W).Log.push_back("destroyed");
+}
+
+void ShowWindowNow(WindowId W, bool Show) {
+  auto& S = Window(W);
+  if (S.Visible == Show) return;
+  S.Visible = Show;
+  S.Log.push_back(Show ? "shown" : "hidden");
+  if (Show) S.Dirty = true;
+}
+
+void SetWindowClientBounds(WindowId W, const TRect& ClientBounds) { Window(W).Params.ClientBounds = ClientBounds; }
+void SetWindowCaption(WindowId W, const std::string& Caption) { Window(W).Params.Caption = Caption; }
+
+void SetWindowStayOnTop(WindowId W, bool OnTop) {
+  Window(W).Params.StayOnTop = OnTop;
+  Window(W).Log.push_back(OnTop ? "on top" : "not on top");
+}
+
+void SetWindowEnabled(WindowId W, bool Enabled) {
+  Window(W).Enabled = Enabled;
+  Window(W).Log.push_back(Enabled ? "enabled" : "disabled");
+}
+
+void SetWindowMenuBar(WindowId W, const std::vector<std::string>& Captions) { Window(W).MenuBar = Captions; }
+void SetWindowCursor(WindowId W, TCursor Cursor) { Window(W).Cursor = Cursor; }
+
+int MenuBarHeight() { return 20; }
+
+// A frame like a classic Windows one: 4-pixel borders and a caption bar,
+// small for tool windows.
+TRect FrameInsets(const TWindowParams& Params) {
+  int Caption = Params.Kind == TWindowKind::Main ? 18 : 22;
+  return {4, 4 + Caption, 4, 4};
+}
+
+WindowId WindowAtPoint(TPoint P) {
+  auto& Windows = Desktop().Windows;
+  for (auto It = Windows.rbegin(); It != Windows.rend(); ++It)
+    if (It->second.Alive && It->second.Visible && It->second.Params.ClientBounds.Contains(P)) return It->first;
+  return 0;
+}
+
+TPoint ScreenToClient(WindowId W, TPoint P) {
+  const TRect& B = Window(W).Params.ClientBounds;
+  return {P.X - B.Left, P.Y - B.Top};
+}
+
+void SetApplicationTitle(const std::string&) {}
+
+}  // namespace backend

@@ -1,0 +1,24 @@
+// The hook calls of the Windows API, as the program makes them.
+//
+// Windows 10 and 11 refuse a journal-record hook to an ordinary process (it
+// needs UI access; Windows 11 has dropped journal hooks), so a program that
+// relies on one would run without ever seeing the pointer move. These stand
+// in for the system's calls: a journal-record hook is still asked for first,
+// and where it is refused a low-level mouse hook takes its place and its
+// movements reach the program's hook procedure as journal records would.
+// winapi/winapi.h routes the program's calls here by name.
+#pragma once
+
+#include <windows.h>
+
+namespace tavelo_win32 {
+
+HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
+LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
+
+// Makes every later journal-record hook request fail, as on current Windows,
+// so that the fallback can be tried where journal hooks still work.
+void RefuseJournalRecordHooks();
+
+}  // namespace tavelo_win32

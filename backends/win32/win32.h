@@ -1,0 +1,70 @@
+// State shared by the files of the Windows back end.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "vcl/backend.h"
+
+namespace win32 {
+
+// Private messages posted to our own windows.
+constexpr UINT WM_TAVELO_WAKEUP = WM_APP + 1;    // to the application window
+constexpr UINT WM_TAVELO_GEOMETRY = WM_APP + 2;  // to a form's window: report its geometry
+
+// Menu command identifiers: the menu bar's Index-th item has FirstMenuCommand + Index.
+constexpr UINT FirstMenuCommand = 100;
+
+// The application's own hidden window: the owner of every form window and
+// the carrier of the taskbar entry. Made on first need.
+HWND ApplicationWindow();
+// Gives the taskbar entry to the application window once a main window shows.
+void ShowApplicationWindow();
+
+// Our data about a form window, kept in its GWLP_USERDATA.
+struct TWindowData {
+  backend::TWindowParams Params;
+  HCURSOR Cursor = nullptr;
+  bool TrackingLeave = false;
+  // The client area as the component layer last knew it, in screen coordinates.
+  RECT Reported{};
+  // The paint DC while a Paint event is dispatched, else null.
+  HDC PaintDC = nullptr;
+};
+
+TWindowData* DataOf(backend::WindowId Window);
+TWindowData* DataOf(HWND Handle);
+inline HWND HandleOf(backend::WindowId Window) { return reinterpret_cast<HWND>(Window); }
+inline backend::WindowId IdOf(HWND Handle) { return reinterpret_cast<backend::WindowId>(Handle); }
+
+// Counts the back-end calls in progress. Geometry changes that the system
+// reports while one runs are our own doing; they are checked afterwards
+// instead of being echoed to the component layer mid-call.
+struct TBackendCall {
+  TBackendCall();
+  ~TBackendCall();
+  static bool Active();
+};
+
+// Hands an event to the component layer; an error it raises is reported on
+// stderr and goes no further.
+void Dispatch(HWND Handle, const backend::TWindowEvent& Event);
+
+// Tells the component layer of a client area that differs from what it knows.
+void ReportGeometry(HWND Handle);
+
+// Handles WM_PAINT: double-buffered, with the Paint event dispatched inside.
+void PaintWindow(HWND Handle, TWindowData& Data);
+
+// The mouse-move fallback of the hook layer: runs the hook procedure for a
+// movement recorded by the low-level hook, if one is pending.
+void DeliverPendingMouseMove();
+
+// Text in the program is UTF-8; the system's wide API gets UTF-16.
+std::wstring Widen(const std::string& Text);
+
+// Reports a failed system call on stderr with the system's own message.
+void ReportLastError(const char* What);
+
+}  // namespace win32

@@ -1,0 +1,436 @@
+// Form windows and the application window.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "backends/win32/win32.h"
+
+namespace win32 {
+namespace {
+
+constexpr wchar_t FormClassName[] = L"TaveloForm";
+constexpr wchar_t ApplicationClassName[] = L"TaveloApplication";
+
+HWND GApplicationWindow = nullptr;
+HWND GMainWindow = nullptr;  // the first Main window made: the taskbar's Close goes there
+std::string GApplicationTitle;
+int GCallDepth = 0;
+
+HICON ProgramIcon(int Size) {
+  HANDLE Icon = LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, Size, Size, 0);
+  if (Icon == nullptr) Icon = LoadImageA(nullptr, IDI_APPLICATION, IMAGE_ICON, Size, Size, LR_SHARED);
+  return static_cast<HICON>(Icon);
+}
+
+RECT ClientRectOnScreen(HWND Handle) {
+  RECT R{};
+  GetClientRect(Handle, &R);
+  MapWindowPoints(Handle, HWND_DESKTOP, reinterpret_cast<POINT*>(&R), 2);
+  return R;
+}
+
+TShiftState ShiftFromKeys(WPARAM Keys) {
+  TShiftState Shift;
+  if (Keys & MK_SHIFT) Shift = Shift + ssShift;
+  if (Keys & MK_CONTROL) Shift = Shift + ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) Shift = Shift + ssAlt;
+  if (Keys & MK_LBUTTON) Shift = Shift + ssLeft;
+  if (Keys & MK_RBUTTON) Shift = Shift + ssRight;
+  if (Keys & MK_MBUTTON) Shift = Shift + ssMiddle;
+  return Shift;
+}
+
+bool MouseButtonMessage(UINT Msg, backend::TEventKind& Kind, TMouseButton& Button, bool& Double) {
+  Double = false;
+  switch (Msg) {
+    case WM_LBUTTONDBLCLK: Double = true; [[fallthrough]];
+    case WM_LBUTTONDOWN: Kind = backend::TEventKind::MouseDown; Button = mbLeft; return true;
+    case WM_RBUTTONDBLCLK: Double = true; [[fallthrough]];
+    case WM_RBUTTONDOWN: Kind = backend::TEventKind::MouseDown; Button = mbRight; return true;
+    case WM_MBUTTONDBLCLK: Double = true; [[fallthrough]];
+    case WM_MBUTTONDOWN: Kind = backend::TEventKind::MouseDown; Button = mbMiddle; return true;
+    case WM_LBUTTONUP: Kind = backend::TEventKind::MouseUp; Button = mbLeft; return true;
+    case WM_RBUTTONUP: Kind = backend::TEventKind::MouseUp; Button = mbRight; return true;
+    case WM_MBUTTONUP: Kind = backend::TEventKind::MouseUp; Button = mbMiddle; return true;
+    default: return false;
+  }
+}
+
+LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TWindowData* Data = DataOf(Handle);
+  if (Data == nullptr) return DefWindowProcW(Handle, Msg, WParam, LParam);
+
+  backend::TWindowEvent Event;
+  bool Double = false;
+  if (MouseButtonMessage(Msg, Event.Kind, Event.Button, Double)) {
+    Event.X = GET_X_LPARAM(LParam);
+    Event.Y = GET_Y_LPARAM(LParam);
+    Event.Shift = ShiftFromKeys(WParam);
+    if (Double) Event.Shift = Event.Shift + ssDouble;
+    Dispatch(Handle, Event);
+    return 0;
+  }
+  switch (Msg) {
+    case WM_CLOSE:
+      // The component layer decides what closing means (end, hide, end a modal loop).
+      Event.Kind = backend::TEventKind::Close;
+      Dispatch(Handle, Event);
+      return 0;
+    case WM_PAINT:
+      PaintWindow(Handle, *Data);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the Paint event fills the whole client area itself
+    case WM_SIZE:
+    case WM_MOVE:
+      if (WParam != SIZE_MINIMIZED || Msg == WM_MOVE) ReportGeometry(Handle);
+      return 0;
+    case WM_TAVELO_GEOMETRY:
+      ReportGeometry(Handle);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (!Data->TrackingLeave) {
+        // Leaving sends WM_MOUSELEAVE, which wakes the loop, so the idle
+        // step learns that the pointer has left our controls.
+        TRACKMOUSEEVENT Track{sizeof Track, TME_LEAVE, Handle, 0};
+        Data->TrackingLeave = TrackMouseEvent(&Track) != FALSE;
+      }
+      Event.Kind = backend::TEventKind::MouseMove;
+      Event.X = GET_X_LPARAM(LParam);
+      Event.Y = GET_Y_LPARAM(LParam);
+      Event.Shift = ShiftFromKeys(WParam);
+      Dispatch(Handle, Event);
+      return 0;
+    case WM_MOUSELEAVE:
+      Data->TrackingLeave = false;
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(LParam) == HTCLIENT && Data->Cursor != nullptr) {
+        SetCursor(Data->Cursor);
+        return TRUE;
+      }
+      break;
+    case WM_COMMAND:
+      if (HIWORD(WParam) == 0 && LOWORD(WParam) >= FirstMenuCommand) {
+        Event.Kind = backend::TEventKind::MenuChoose;
+        Event.Index = LOWORD(WParam) - FirstMenuCommand;
+        Dispatch(Handle, Event);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(Handle, Msg, WParam, LParam);
+}
+
+LRESULT CALLBACK ApplicationWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_TAVELO_WAKEUP:
+      DeliverPendingMouseMove();
+      return 0;
+    case WM_CLOSE:
+      // Close on the taskbar entry closes the main window, as its close box does.
+      if (GMainWindow != nullptr) PostMessageA(GMainWindow, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      return DefWindowProcW(Handle, Msg, WParam, LParam);
+  }
+}
+
+void RegisterClasses() {
+  static bool Registered = false;
+  if (Registered) return;
+  WNDCLASSEXW Class{};
+  Class.cbSize = sizeof Class;
+  Class.hInstance = GetModuleHandleA(nullptr);
+  Class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  Class.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
+  Class.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
+
+  Class.style = CS_DBLCLKS;
+  Class.lpfnWndProc = FormWindowProc;
+  Class.lpszClassName = FormClassName;
+  if (RegisterClassExW(&Class) == 0) ReportLastError("RegisterClassEx (form windows)");
+
+  Class.style = 0;
+  Class.lpfnWndProc = ApplicationWindowProc;
+  Class.lpszClassName = ApplicationClassName;
+  if (RegisterClassExW(&Class) == 0) ReportLastError("RegisterClassEx (application window)");
+  Registered = true;
+}
+
+DWORD StyleOf(const backend::TWindowParams& P) {
+  DWORD Style = WS_CAPTION | WS_CLIPCHILDREN;
+  if (P.Sizeable) Style |= WS_THICKFRAME;
+  if (P.SystemMenu) Style |= WS_SYSMENU;
+  if (P.MinimizeBox) Style |= WS_MINIMIZEBOX;
+  if (P.MaximizeBox) Style |= WS_MAXIMIZEBOX;
+  return Style;
+}
+
+DWORD ExStyleOf(const backend::TWindowParams& P) {
+  DWORD ExStyle = 0;
+  if (P.Kind == backend::TWindowKind::Main) ExStyle |= WS_EX_TOOLWINDOW;
+  if (P.StayOnTop) ExStyle |= WS_EX_TOPMOST;
+  return ExStyle;
+}
+
+// The window rectangle whose client area is Client, for this window's frame and menu.
+RECT OuterRect(HWND Handle, const RECT& Client) {
+  RECT R = Client;
+  AdjustWindowRectEx(&R, static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_STYLE)),
+                     GetMenu(Handle) != nullptr,
+                     static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_EXSTYLE)));
+  return R;
+}
+
+RECT ToRECT(const TRect& R) { return {R.Left, R.Top, R.Right, R.Bottom}; }
+
+}  // namespace
+
+void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
+  // The event arrives through the system's own code (DispatchMessage, its
+  // move and menu loops), which an exception must not unwind.
+  try {
+    vcl::DispatchWindowEvent(IdOf(Handle), Event);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "tavelo: %s\n", E.what());
+  } catch (...) {
+    std::fprintf(stderr, "tavelo: unknown exception while handling a window event\n");
+  }
+}
+
+TBackendCall::TBackendCall() { ++GCallDepth; }
+TBackendCall::~TBackendCall() { --GCallDepth; }
+bool TBackendCall::Active() { return GCallDepth > 0; }
+
+TWindowData* DataOf(HWND Handle) {
+  if (Handle == nullptr) return nullptr;
+  wchar_t Class[32];
+  if (GetClassNameW(Handle, Class, 32) == 0 || lstrcmpW(Class, FormClassName) != 0)
+    return nullptr;
+  return reinterpret_cast<TWindowData*>(GetWindowLongPtrA(Handle, GWLP_USERDATA));
+}
+
+TWindowData* DataOf(backend::WindowId Window) { return DataOf(HandleOf(Window)); }
+
+HWND ApplicationWindow() {
+  if (GApplicationWindow != nullptr) return GApplicationWindow;
+  RegisterClasses();
+  // Zero-sized but visible once shown: a visible, unowned window without
+  // WS_EX_TOOLWINDOW is what gets a taskbar entry, and the forms it owns
+  // (the tool window among them) then need none of their own.
+  GApplicationWindow =
+      CreateWindowExW(0, ApplicationClassName, Widen(GApplicationTitle).c_str(),
+                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (GApplicationWindow == nullptr) ReportLastError("CreateWindowEx (application window)");
+  return GApplicationWindow;
+}
+
+void ShowApplicationWindow() {
+  HWND App = ApplicationWindow();
+  if (App != nullptr && !IsWindowVisible(App)) ShowWindow(App, SW_SHOWNOACTIVATE);
+}
+
+void ReportGeometry(HWND Handle) {
+  TWindowData* Data = DataOf(Handle);
+  if (Data == nullptr || IsIconic(Handle)) return;
+  if (TBackendCall::Active()) {
+    // Look again once the call that caused the change has returned.
+    PostMessageA(Handle, WM_TAVELO_GEOMETRY, 0, 0);
+    return;
+  }
+  RECT Now = ClientRectOnScreen(Handle);
+  RECT Was = Data->Reported;
+  Data->Reported = Now;
+  if (Now.right - Now.left != Was.right - Was.left || Now.bottom - Now.top != Was.bottom - Was.top) {
+    backend::TWindowEvent Event;
+    Event.Kind = backend::TEventKind::Resize;
+    Event.Width = Now.right - Now.left;
+    Event.Height = Now.bottom - Now.top;
+    Dispatch(Handle, Event);
+  }
+  if (Now.left != Was.left || Now.top != Was.top) {
+    backend::TWindowEvent Event;
+    Event.Kind = backend::TEventKind::Move;
+    Event.X = Now.left;
+    Event.Y = Now.top;
+    Dispatch(Handle, Event);
+  }
+}
+
+void ReportLastError(const char* What) {
+  DWORD Code = GetLastError();
+  char Text[512] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0, Text,
+                 sizeof Text, nullptr);
+  std::fprintf(stderr, "tavelo: %s failed (error %lu): %s\n", What,
+               static_cast<unsigned long>(Code), Text);
+}
+
+std::wstring Widen(const std::string& Text) {
+  if (Text.empty()) return {};
+  // Text that is not UTF-8 is taken in the system's code page.
+  UINT CodePage = CP_UTF8;
+  DWORD Flags = MB_ERR_INVALID_CHARS;
+  int Length = MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()),
+                                   nullptr, 0);
+  if (Length == 0) {
+    CodePage = CP_ACP;
+    Flags = 0;
+    Length = MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()),
+                                 nullptr, 0);
+  }
+  std::wstring Wide(static_cast<std::size_t>(Length), L'\0');
+  MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), Wide.data(),
+                      Length);
+  return Wide;
+}
+
+}  // namespace win32
+
+namespace backend {
+
+using namespace win32;
+
+WindowId NewWindow(const TWindowParams& Params) {
+  TBackendCall Call;
+  HWND Owner = ApplicationWindow();
+  auto* Data = new TWindowData;
+  Data->Params = Params;
+  Data->Reported = ToRECT(Params.ClientBounds);
+  RECT Outer = Data->Reported;
+  DWORD Style = StyleOf(Params), ExStyle = ExStyleOf(Params);
+  AdjustWindowRectEx(&Outer, Style, FALSE, ExStyle);
+  HWND Handle = CreateWindowExW(ExStyle, FormClassName, Widen(Params.Caption).c_str(),
+                                Style, Outer.left, Outer.top, Outer.right - Outer.left,
+                                Outer.bottom - Outer.top, Owner, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  if (Handle == nullptr) {
+    ReportLastError("CreateWindowEx (form window)");
+    delete Data;
+    return 0;
+  }
+  SetWindowLongPtrA(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Data));
+  if (Params.Kind == TWindowKind::Main && GMainWindow == nullptr) GMainWindow = Handle;
+  return IdOf(Handle);
+}
+
+void FreeWindow(WindowId Window) {
+  TBackendCall Call;
+  TWindowData* Data = DataOf(Window);
+  if (Data == nullptr) return;
+  HWND Handle = HandleOf(Window);
+  SetWindowLongPtrA(Handle, GWLP_USERDATA, 0);  // no more events for it
+  if (Handle == GMainWindow) GMainWindow = nullptr;
+  HMENU Menu = GetMenu(Handle);
+  if (!DestroyWindow(Handle)) ReportLastError("DestroyWindow");
+  if (Menu != nullptr) DestroyMenu(Menu);
+  delete Data;
+}
+
+void ShowWindowNow(WindowId Window, bool Show) {
+  TBackendCall Call;
+  TWindowData* Data = DataOf(Window);
+  if (Data == nullptr) return;
+  if (Show && Data->Params.Kind == TWindowKind::Main) ShowApplicationWindow();
+  ShowWindow(HandleOf(Window), Show ? SW_SHOW : SW_HIDE);
+}
+
+void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds) {
+  TBackendCall Call;
+  TWindowData* Data = DataOf(Window);
+  if (Data == nullptr) return;
+  HWND Handle = HandleOf(Window);
+  RECT Want = ToRECT(ClientBounds);
+  Data->Reported = Want;
+  Data->Params.ClientBounds = ClientBounds;
+  // Two passes: a menu bar that wraps, or a frame the system draws wider
+  // than AdjustWindowRectEx says, shows only after the first.
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    RECT Outer = OuterRect(Handle, Want);
+    if (Pass == 1) {
+      RECT Got = ClientRectOnScreen(Handle), Window_{};
+      GetWindowRect(Handle, &Window_);
+      if (EqualRect(&Got, &Want)) break;
+      Outer = {Window_.left + Want.left - Got.left, Window_.top + Want.top - Got.top,
+               Window_.right + Want.right - Got.right, Window_.bottom + Want.bottom - Got.bottom};
+    }
+    SetWindowPos(Handle, nullptr, Outer.left, Outer.top, Outer.right - Outer.left,
+                 Outer.bottom - Outer.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
+}
+
+void SetWindowCaption(WindowId Window, const std::string& Caption) {
+  TBackendCall Call;
+  if (DataOf(Window) == nullptr) return;
+  SetWindowTextW(HandleOf(Window), Widen(Caption).c_str());
+}
+
+void SetWindowStayOnTop(WindowId Window, bool OnTop) {
+  TBackendCall Call;
+  TWindowData* Data = DataOf(Window);
+  if (Data == nullptr) return;
+  Data->Params.StayOnTop = OnTop;
+  SetWindowPos(HandleOf(Window), OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void SetWindowEnabled(WindowId Window, bool Enabled) {
+  TBackendCall Call;
+  if (DataOf(Window) == nullptr) return;
+  EnableWindow(HandleOf(Window), Enabled);
+}
+
+void SetWindowCursor(WindowId Window, TCursor Cursor) {
+  TWindowData* Data = DataOf(Window);
+  if (Data == nullptr) return;
+  LPCSTR Name = IDC_ARROW;
+  switch (Cursor) {
+    case crCross: Name = IDC_CROSS; break;
+    case crIBeam: Name = IDC_IBEAM; break;
+    case crHourGlass: Name = IDC_WAIT; break;
+    case crHandPoint: Name = IDC_HAND; break;
+    default: break;
+  }
+  Data->Cursor = LoadCursorA(nullptr, Name);
+  // Show it now if the pointer is over the client area, without waiting for a move.
+  POINT P;
+  if (GetCursorPos(&P) && WindowFromPoint(P) == HandleOf(Window)) {
+    RECT Client = {};
+    GetClientRect(HandleOf(Window), &Client);
+    ScreenToClient(HandleOf(Window), &P);
+    if (PtInRect(&Client, P)) SetCursor(Data->Cursor);
+  }
+}
+
+TRect FrameInsets(const TWindowParams& Params) {
+  RECT Client{0, 0, 100, 100}, Outer = Client;
+  AdjustWindowRectEx(&Outer, StyleOf(Params), FALSE, ExStyleOf(Params));
+  return {Client.left - Outer.left, Client.top - Outer.top, Outer.right - Client.right,
+          Outer.bottom - Client.bottom};
+}
+
+WindowId WindowAtPoint(TPoint ScreenPoint) {
+  HWND Handle = WindowFromPoint({ScreenPoint.X, ScreenPoint.Y});
+  if (Handle != nullptr) Handle = GetAncestor(Handle, GA_ROOT);
+  return DataOf(Handle) != nullptr ? IdOf(Handle) : 0;
+}
+
+TPoint ScreenToClient(WindowId Window, TPoint ScreenPoint) {
+  POINT P{ScreenPoint.X, ScreenPoint.Y};
+  ::ScreenToClient(HandleOf(Window), &P);
+  return {P.x, P.y};
+}
+
+void SetApplicationTitle(const std::string& Title) {
+  GApplicationTitle = Title;
+  if (GApplicationWindow != nullptr) SetWindowTextW(GApplicationWindow, Widen(Title).c_str());
+}
+
+}  // namespace backend

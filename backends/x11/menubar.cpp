@@ -1,0 +1,97 @@
+// The menu bar, drawn by us along the top of the window, above the client area.
+#include "backends/x11/x11.h"
+
+using backend::TFontSpec;
+
+
+namespace x11 {
+
+static const int ItemPadding = 6;  // each side of a caption
+
+static TFontSpec MenuFont() {
+  TFontSpec F;
+  F.Name = "MS Sans Serif";
+  F.Height = -11;
+  F.Color = clMenuText;
+  return F;
+}
+
+// "&About" shows as "About"; "&&" is a literal ampersand.
+static std::string WithoutAccelerator(const std::string& Caption) {
+  std::string Out;
+  for (std::size_t I = 0; I < Caption.size(); ++I) {
+    if (Caption[I] == '&' && I + 1 < Caption.size()) ++I;
+    Out += Caption[I];
+  }
+  return Out;
+}
+
+void DrawMenuBar(TWin& W) {
+  TFontSpec Font = MenuFont();
+  XftFont* F = OpenFont(Font);
+  XftDraw* D = BufferDraw();
+  XftColor Back = XftColorOf(ColorToRGB(clMenu));
+  XftDrawRect(D, &Back, 0, 0, static_cast<unsigned>(W.W), static_cast<unsigned>(W.MenuHeight));
+  int Left = 0;
+  for (std::size_t I = 0; I < W.Menu.size(); ++I) {
+    int Right = W.MenuRight[I];
+    bool Pressed = static_cast<int>(I) == W.MenuPressed;
+    if (Pressed) {
+      XftColor Hi = XftColorOf(ColorToRGB(clHighlight));
+      XftDrawRect(D, &Hi, Left, 0, static_cast<unsigned>(Right - Left),
+                  static_cast<unsigned>(W.MenuHeight));
+    }
+    XftColor Text = XftColorOf(ColorToRGB(Pressed ? clHighlightText : clMenuText));
+    int Baseline = (W.MenuHeight - (F->ascent + F->descent)) / 2 + F->ascent;
+    const std::string& S = W.Menu[I];
+    XftDrawStringUtf8(D, &Text, F, Left + ItemPadding, Baseline,
+                      reinterpret_cast<const FcChar8*>(S.data()), static_cast<int>(S.size()));
+    Left = Right;
+  }
+}
+
+int MenuItemAt(const TWin& W, int X, int Y) {
+  if (Y < 0 || Y >= W.MenuHeight || X < 0) return -1;
+  for (std::size_t I = 0; I < W.MenuRight.size(); ++I)
+    if (X < W.MenuRight[I]) return static_cast<int>(I);
+  return -1;
+}
+
+}  // namespace x11
+
+using namespace x11;
+
+int backend::MenuBarHeight() {
+  static int Height = 0;
+  if (!Height) {
+    XftFont* F = OpenFont(MenuFont());
+    Height = F->ascent + F->descent + 6;
+  }
+  return Height;
+}
+
+// The bar takes its height from the top of the window and the client area
+// keeps its place and size, so the window grows upwards.
+void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& Captions) {
+  TWin* W = FindWin(static_cast<::Window>(Window));
+  if (!W) return;
+  W->Menu.clear();
+  W->MenuRight.clear();
+  int Right = 0;
+  for (const std::string& C : Captions) {
+    W->Menu.push_back(ToUtf8(WithoutAccelerator(C)));
+    Right += TextExtent(MenuFont(), W->Menu.back()).cx + 2 * ItemPadding;
+    W->MenuRight.push_back(Right);
+  }
+  W->MenuPressed = -1;
+  int Height = Captions.empty() ? 0 : MenuBarHeight();
+  int Grow = Height - W->MenuHeight;
+  if (Grow != 0 && !W->Gone) {
+    W->MenuHeight = Height;
+    W->Y -= Grow;
+    W->H += Grow;
+    XMoveResizeWindow(Dpy, W->Id, W->X, W->Y, static_cast<unsigned>(W->W),
+                      static_cast<unsigned>(W->H));
+  }
+  AddDamage(*W, {0, 0, W->W, W->H});
+}

@@ -1,0 +1,450 @@
+#include "vcl/forms.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "vcl/formreader.h"
+
+#ifdef _WIN32
+HINSTANCE HInstance = GetModuleHandleA(nullptr);
+#else
+// Off Windows the module handle only names the program to the hook service.
+HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(std::intptr_t{1});
+#endif
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+void InitApplication() {
+  if (Screen == nullptr) Screen = new TScreen(nullptr);
+  if (Application == nullptr) Application = new TApplication(nullptr);
+}
+
+namespace {
+struct TStartUp {
+  TStartUp() { InitApplication(); }
+} StartUp;
+}  // namespace
+
+void DoneApplication() {
+  if (Application != nullptr) {
+    Application->DestroyForms();
+    delete Application;
+    Application = nullptr;
+  }
+  delete Screen;
+  Screen = nullptr;
+}
+
+namespace {
+
+// Runs an event handler the way the library does: an error it raises is
+// reported and does not end the program.
+template <class F>
+void Guarded(F&& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& E) {
+    if (Application != nullptr) Application->ShowException(E);
+  }
+}
+
+TCustomForm* FormOfWindow(backend::WindowId Window) {
+  if (Screen == nullptr || Window == 0) return nullptr;
+  for (TCustomForm* Form : Screen->Forms())
+    if (Form->HandleAllocated() && Form->Handle() == Window) return Form;
+  return nullptr;
+}
+
+}  // namespace
+
+void vcl::DispatchWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event) {
+  if (TCustomForm* Form = FormOfWindow(Window)) Guarded([&] { Form->HandleWindowEvent(Event); });
+}
+
+// ---------------------------------------------------------------------------
+// TCustomForm
+
+const TClassInfo& TCustomForm::StaticClassInfo() {
+  static const TClassInfo Info = [] {
+    TClassInfo C{"TCustomForm", &TWinControl::StaticClassInfo()};
+    C.Properties = {
+        published::Enum("BorderStyle", &TCustomForm::SetBorderStyle,
+                        {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}),
+        published::Set("BorderIcons", &TCustomForm::SetBorderIcons,
+                       {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}),
+        published::Enum("FormStyle", &TCustomForm::SetFormStyle,
+                        {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}),
+        published::Reference("Menu", &TCustomForm::SetMenu),
+        published::Boolean("OldCreateOrder", &TCustomForm::SetOldCreateOrder),
+        published::Integer("PixelsPerInch", &TCustomForm::SetPixelsPerInch),
+        published::Integer("TextHeight", &TCustomForm::SetTextHeight),
+        published::Integer("ClientWidth", &TCustomForm::SetClientWidth),
+        published::Integer("ClientHeight", &TCustomForm::SetClientHeight),
+        published::Enum("Position", &TCustomForm::SetPosition,
+                        {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                         "poScreenCenter"}),
+        published::NotifyEvent("OnCreate", &TCustomForm::SetOnCreate),
+        published::NotifyEvent("OnDestroy", &TCustomForm::SetOnDestroy),
+    };
+    return C;
+  }();
+  return Info;
+}
+const TClassInfo& TCustomForm::ClassInfo() const { return StaticClassInfo(); }
+
+const TClassInfo& TForm::StaticClassInfo() {
+  static const TClassInfo Info{"TForm", &TCustomForm::StaticClassInfo()};
+  return Info;
+}
+const TClassInfo& TForm::ClassInfo() const { return StaticClassInfo(); }
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+  FVisible = false;
+  FParentColor = false;
+  FParentFont = false;
+  FColor = clBtnFace;
+  FWidth = 320;
+  FHeight = 240;
+  if (Screen != nullptr) Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  // Components go while the form is still whole: they detach from it.
+  DestroyComponents();
+  DestroyHandle();
+  if (Screen != nullptr) Screen->RemoveForm(this);
+}
+
+void TCustomForm::InitForm() {
+  std::string Text;
+  if (!backend::LoadFormResource(ClassName(), Text))
+    throw EReadError("Resource " + ClassName() + " not found");
+  ReadFormDefinition(this, ClassName(), Text);
+  ScaleForScreen();
+  AlignControls();
+  if (FOldCreateOrder) DoCreate();
+}
+
+void TCustomForm::AfterConstruction() {
+  if (!FOldCreateOrder) DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+  if (FHandle != 0 && FVisible) backend::ShowWindowNow(FHandle, false);
+  FVisible = false;
+  DoDestroy();
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) Guarded([&] { OnCreate(this); });
+}
+
+void TCustomForm::DoDestroy() {
+  if (OnDestroy) Guarded([&] { OnDestroy(this); });
+}
+
+void TCustomForm::ScaleForScreen() {
+  int ScreenPPI = Screen != nullptr ? Screen->PixelsPerInch() : FPixelsPerInch;
+  if (ScreenPPI == FPixelsPerInch || FPixelsPerInch <= 0) return;
+  int M = ScreenPPI, D = FPixelsPerInch;
+  int NewClientWidth = MulDiv(ClientWidth(), M, D);
+  int NewClientHeight = MulDiv(ClientHeight(), M, D);
+  FFont->SetHeight(MulDiv(FFont->Height(), M, D));
+  for (TControl* C : std::vector<TControl*>(FControls)) C->ScaleBy(M, D);
+  SetClientWidth(NewClientWidth);
+  SetClientHeight(NewClientHeight);
+  FTextHeight = MulDiv(FTextHeight, M, D);
+  FPixelsPerInch = ScreenPPI;
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+void TCustomForm::SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  if (Value == FFormStyle) return;
+  FFormStyle = Value;
+  if (FHandle != 0) backend::SetWindowStayOnTop(FHandle, Value == fsStayOnTop && !FSuppressTopMost);
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+  if (Value == FMenu) return;
+  if (FMenu != nullptr) FMenu->SetWindowForm(nullptr);
+  FMenu = Value;
+  if (FMenu != nullptr) FMenu->SetWindowForm(this);
+  MenuChanged();
+  AlignControls();
+}
+
+void TCustomForm::MenuChanged() {
+  if (FHandle == 0) return;
+  backend::SetWindowMenuBar(FHandle, FMenu != nullptr ? FMenu->BarCaptions() : std::vector<std::string>{});
+}
+
+TRect TCustomForm::FrameInsets() const {
+  TRect Insets = backend::FrameInsets(WindowParams());
+  if (FMenu != nullptr) Insets.Top += backend::MenuBarHeight();
+  return Insets;
+}
+
+void TCustomForm::SetClientWidth(int Value) {
+  TRect Insets = FrameInsets();
+  SetWidth(Value + Insets.Left + Insets.Right);
+}
+
+void TCustomForm::SetClientHeight(int Value) {
+  TRect Insets = FrameInsets();
+  SetHeight(Value + Insets.Top + Insets.Bottom);
+}
+
+backend::TWindowParams TCustomForm::WindowParams() const {
+  backend::TWindowParams P;
+  P.Caption = FCaption;
+  P.Kind = (FBorderStyle == bsSizeToolWin || FBorderStyle == bsToolWindow) ? backend::TWindowKind::Main
+                                                                            : backend::TWindowKind::Dialog;
+  P.Sizeable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
+  P.SystemMenu = FBorderIcons.Contains(biSystemMenu);
+  bool ToolWindow = P.Kind == backend::TWindowKind::Main;
+  P.MinimizeBox = !ToolWindow && FBorderIcons.Contains(biMinimize);
+  P.MaximizeBox = !ToolWindow && FBorderIcons.Contains(biMaximize);
+  P.StayOnTop = FFormStyle == fsStayOnTop && !FSuppressTopMost;
+  P.Color = EffectiveColor();
+  // Client bounds follow from the outer bounds less the frame; the frame is
+  // asked for with the other values already in place.
+  TRect Insets = backend::FrameInsets(P);
+  if (FMenu != nullptr) Insets.Top += backend::MenuBarHeight();
+  P.ClientBounds = {FLeft + Insets.Left, FTop + Insets.Top, FLeft + FWidth - Insets.Right,
+                    FTop + FHeight - Insets.Bottom};
+  return P;
+}
+
+backend::WindowId TCustomForm::Handle() {
+  if (FHandle == 0) {
+    FHandle = backend::NewWindow(WindowParams());
+    MenuChanged();
+  }
+  return FHandle;
+}
+
+void TCustomForm::DestroyHandle() {
+  if (FHandle == 0) return;
+  backend::FreeWindow(FHandle);
+  FHandle = 0;
+}
+
+void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  bool Resized = AWidth != FWidth || AHeight != FHeight;
+  TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (FHandle != 0) backend::SetWindowClientBounds(FHandle, WindowParams().ClientBounds);
+  if (Resized) AlignControls();
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  if (Value)
+    backend::ShowWindowNow(Handle(), true);
+  else if (FHandle != 0)
+    backend::ShowWindowNow(FHandle, false);
+}
+
+void TCustomForm::Close() {
+  if (Application != nullptr && Application->MainForm() == this)
+    Application->Terminate();
+  else if (FModal)
+    FModalResult = mrCancel;
+  else
+    Hide();
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (FVisible || FModal) throw EInvalidOperation("Cannot make a visible window modal");
+  Application->ModalStarted(this);
+  std::vector<TCustomForm*> Disabled;
+  for (TCustomForm* Form : Screen->Forms())
+    if (Form != this && Form->HandleAllocated()) {
+      backend::SetWindowEnabled(Form->Handle(), false);
+      Disabled.push_back(Form);
+    }
+  FModal = true;
+  FModalResult = mrNone;
+  Show();
+  while (FModalResult == mrNone) {
+    Application->HandleMessage();
+    if (Application->Terminated()) FModalResult = mrCancel;
+  }
+  TModalResult Result = FModalResult;
+  Hide();
+  for (TCustomForm* Form : Disabled)
+    if (Form->HandleAllocated()) backend::SetWindowEnabled(Form->Handle(), true);
+  FModal = false;
+  Application->ModalFinished(this);
+  return Result;
+}
+
+void TCustomForm::Invalidate() {
+  ++FInvalidateCount;
+  if (FHandle != 0) backend::InvalidateRect(FHandle, ClientRect());
+}
+
+void TCustomForm::Repaint() {
+  ++FRepaintCount;
+  if (FHandle == 0) return;
+  backend::InvalidateRect(FHandle, ClientRect());
+  backend::UpdateWindowNow(FHandle);
+}
+
+TControl* TCustomForm::ControlAtClientPoint(TPoint P) const {
+  TControl* Control = ControlAtPos(P);
+  return Control != nullptr ? Control : const_cast<TCustomForm*>(this);
+}
+
+void TCustomForm::PaintForm() {
+  backend::FillRect(FHandle, ClientRect(), EffectiveColor());
+  for (TControl* C : FControls)
+    if (C->Visible()) C->Paint();
+}
+
+void TCustomForm::HandleWindowEvent(const backend::TWindowEvent& Event) {
+  using backend::TEventKind;
+  TRect Insets = FrameInsets();
+  switch (Event.Kind) {
+    case TEventKind::Close:
+      Close();
+      break;
+    case TEventKind::Paint:
+      PaintForm();
+      break;
+    case TEventKind::Resize:
+      if (Event.Width + Insets.Left + Insets.Right != FWidth ||
+          Event.Height + Insets.Top + Insets.Bottom != FHeight) {
+        FWidth = Event.Width + Insets.Left + Insets.Right;
+        FHeight = Event.Height + Insets.Top + Insets.Bottom;
+        AlignControls();
+        Invalidate();
+      }
+      break;
+    case TEventKind::Move:
+      FLeft = Event.X - Insets.Left;
+      FTop = Event.Y - Insets.Top;
+      break;
+    case TEventKind::MouseMove: {
+      TControl* Control = ControlAtClientPoint({Event.X, Event.Y});
+      backend::SetWindowCursor(FHandle, Control->Cursor());
+      break;
+    }
+    case TEventKind::MouseDown:
+    case TEventKind::MouseUp: {
+      TControl* Control = ControlAtClientPoint({Event.X, Event.Y});
+      if (!Control->Enabled()) break;
+      TRect R = Control == this ? ClientRect() : Control->RectInForm();
+      if (Event.Kind == TEventKind::MouseDown)
+        Control->MouseDown(Event.Button, Event.Shift, Event.X - R.Left, Event.Y - R.Top);
+      else
+        Control->MouseUp(Event.Button, Event.Shift, Event.X - R.Left, Event.Y - R.Top);
+      break;
+    }
+    case TEventKind::MenuChoose:
+      if (FMenu != nullptr) FMenu->ChooseBarItem(Event.Index);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TScreen
+
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+int TScreen::PixelsPerInch() const { return backend::ScreenPixelsPerInch(); }
+
+void TScreen::RemoveForm(TCustomForm* Form) {
+  FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+}
+
+// ---------------------------------------------------------------------------
+// TApplication
+
+TApplication::~TApplication() { DestroyForms(); }
+
+void TApplication::SetTitle(const std::string& Value) {
+  FTitle = Value;
+  backend::SetApplicationTitle(Value);
+}
+
+void TApplication::Run() {
+  if (FMainForm != nullptr) Guarded([&] { FMainForm->Show(); });
+  while (!FTerminated) Guarded([&] { HandleMessage(); });
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  backend::WakeUp();
+}
+
+void TApplication::HandleMessage() {
+  if (backend::ProcessMessage()) return;
+  Idle();
+  if (!FTerminated) backend::WaitMessage();
+}
+
+void TApplication::ProcessMessages() {
+  while (backend::ProcessMessage()) {
+  }
+}
+
+void TApplication::Idle() {
+  POINT P{0, 0};
+  TControl* Control = nullptr;
+  if (GetCursorPos(&P)) {
+    backend::WindowId Window = backend::WindowAtPoint({P.x, P.y});
+    if (TCustomForm* Form = FormOfWindow(Window))
+      Control = Form->ControlAtClientPoint(backend::ScreenToClient(Window, {P.x, P.y}));
+  }
+  if (Control == FMouseControl) return;
+  TControl* Left = FMouseControl;
+  FMouseControl = Control;
+  if (Left != nullptr) Left->Perform(CM_MOUSELEAVE);
+  if (Control != nullptr) Control->Perform(CM_MOUSEENTER);
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  std::fprintf(stderr, "tavelo: %s\n", E.what());
+}
+
+void TApplication::NormalizeTopMosts() {
+  if (FTopMostLevel++ != 0) return;
+  for (TCustomForm* Form : Screen->Forms())
+    if (Form->FormStyle() == fsStayOnTop) {
+      Form->FSuppressTopMost = true;
+      if (Form->HandleAllocated()) backend::SetWindowStayOnTop(Form->Handle(), false);
+    }
+}
+
+void TApplication::RestoreTopMosts() {
+  if (FTopMostLevel == 0 || --FTopMostLevel != 0) return;
+  for (TCustomForm* Form : Screen->Forms())
+    if (Form->FSuppressTopMost) {
+      Form->FSuppressTopMost = false;
+      if (Form->HandleAllocated()) backend::SetWindowStayOnTop(Form->Handle(), true);
+    }
+}
+
+void TApplication::ModalStarted(TCustomForm* Form) {
+  FModalStack.push_back(Form);
+  NormalizeTopMosts();
+}
+
+void TApplication::ModalFinished(TCustomForm* Form) {
+  FModalStack.erase(std::remove(FModalStack.begin(), FModalStack.end(), Form), FModalStack.end());
+  RestoreTopMosts();
+}
+
+void TApplication::DestroyForms() {
+  FMouseControl = nullptr;
+  DestroyComponents();
+  FMainForm = nullptr;
+}
+
+void TApplication::ControlDestroyed(TControl* Control) {
+  if (FMouseControl == Control) FMouseControl = nullptr;
+}
