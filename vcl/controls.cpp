@@ -65,6 +65,7 @@ void TControl::SetParent(TWinControl* AParent) {
     Invalidate();
     FParent->RemoveControl(this);
   }
+  FParent = AParent;
   if (AParent != nullptr) {
     AParent->InsertControl(this);
     ParentFontChanged();

@@ -20,6 +20,11 @@ namespace headless {
 // windows, no queued messages, pointer at (0, 0).
 void Reset();
 
+// The calls a test may want in order, as short lines such as
+// "SetWindowsHookExA", "GetDC", "UnhookWindowsHookEx", "NewWindow Tavelo",
+// "ShowWindow Tavelo", "HideWindow About", "FreeWindow About".
+const std::vector<std::string>& ApiLog();
+
 // ---- Screen
 // The primary display, at the origin; the framebuffer becomes just that.
 void SetScreenSize(int Width, int Height);

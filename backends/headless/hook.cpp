@@ -33,6 +33,7 @@ using headless::state::Desktop;
 
 HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId) {
   auto& D = Desktop();
+  D.ApiLog.push_back("SetWindowsHookExA");
   headless::TInstalledHook Hook{nullptr, idHook, lpfn, hmod, dwThreadId};
   bool Accepted = !D.RefuseHooks && idHook == WH_JOURNALRECORD && lpfn != nullptr;
   if (Accepted) Hook.Handle = reinterpret_cast<HHOOK>(D.NextHookHandle++);
@@ -51,6 +52,7 @@ LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   auto& D = Desktop();
   ++D.UnhookCalls;
+  D.ApiLog.push_back("UnhookWindowsHookEx");
   for (auto It = D.Hooks.begin(); It != D.Hooks.end(); ++It)
     if (It->Handle == hhk && hhk != nullptr) {
       D.Hooks.erase(It);

@@ -25,6 +25,8 @@ static HDC const ScreenDC = reinterpret_cast<HDC>(std::intptr_t{0x5C});
 
 void Reset() { Desktop() = state::TDesktop{}; }
 
+const std::vector<std::string>& ApiLog() { return Desktop().ApiLog; }
+
 void SetScreenSize(int Width, int Height) {
   Desktop().Width = Width;
   Desktop().Height = Height;
@@ -69,7 +71,9 @@ TPoint CursorPos() { return Desktop().Cursor; }
 
 using headless::state::Desktop;
 
-HDC WINAPI GetDC(HWND hWnd) { return hWnd == nullptr ? headless::ScreenDC : nullptr; }
+HDC WINAPI GetDC(HWND hWnd) {
+  Desktop().ApiLog.push_back("GetDC");
+  return hWnd == nullptr ? headless::ScreenDC : nullptr; }
 
 int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC == headless::ScreenDC ? 1 : 0; }
 

@@ -7,6 +7,7 @@ const std::vector<headless::TShellRequest>& headless::ShellRequests() {
 
 HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                                LPCSTR lpDirectory, int nShowCmd) {
+  headless::state::Desktop().ApiLog.push_back("ShellExecuteA");
   headless::state::Desktop().ShellRequests.push_back(
       {hwnd, lpOperation != nullptr ? lpOperation : "", lpFile != nullptr ? lpFile : "",
        lpParameters == nullptr, lpDirectory == nullptr, nShowCmd});

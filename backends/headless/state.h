@@ -34,6 +34,7 @@ struct TDesktop {
   backend::WindowId NextWindowId = 1;
   backend::WindowId Painting = 0;
 
+  std::vector<std::string> ApiLog;
   std::deque<std::function<void()>> Queue;
   int MessagesProcessed = 0;
 };

@@ -38,6 +38,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   headless::TWindowState State;
   State.Params = Params;
   State.Log.push_back(Params.StayOnTop ? "created on top" : "created");
+  Desktop().ApiLog.push_back("NewWindow " + Params.Caption);
   Desktop().Windows[Id] = State;
   return Id;
 }
@@ -45,6 +46,7 @@ WindowId NewWindow(const TWindowParams& Params) {
 void FreeWindow(WindowId W) {
   Window(W).Alive = false;
   Window(W).Log.push_back("destroyed");
+  Desktop().ApiLog.push_back("FreeWindow " + Window(W).Params.Caption);
 }
 
 void ShowWindowNow(WindowId W, bool Show) {
@@ -52,6 +54,7 @@ void ShowWindowNow(WindowId W, bool Show) {
   if (S.Visible == Show) return;
   S.Visible = Show;
   S.Log.push_back(Show ? "shown" : "hidden");
+  Desktop().ApiLog.push_back((Show ? "ShowWindow " : "HideWindow ") + S.Params.Caption);
   if (Show) S.Dirty = true;
 }
 

@@ -119,6 +119,7 @@ void FillRect(WindowId Window, const TRect& Rect, TColor Color) {
   TWindowData* Data = DataOf(Window);
   if (Data == nullptr || Data->PaintDC == nullptr) return;
   RECT R{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  std::fprintf(stderr, "DEBUG FillRect [%ld %ld %ld %ld] %x\n", R.left, R.top, R.right, R.bottom, (unsigned)ColorToRGB(Color));
   HBRUSH Brush = CreateSolidBrush(ColorToRGB(Color));
   ::FillRect(Data->PaintDC, &R, Brush);
   DeleteObject(Brush);
@@ -127,6 +128,7 @@ void FillRect(WindowId Window, const TRect& Rect, TColor Color) {
 void PaintText(WindowId Window, int X, int Y, const TRect& Clip, const std::string& Text,
                const TFontSpec& Font) {
   TWindowData* Data = DataOf(Window);
+  std::fprintf(stderr, "DEBUG PaintText? %p %p\n", (void*)Data, Data ? (void*)Data->PaintDC : nullptr);
   if (Data == nullptr || Data->PaintDC == nullptr) return;
   HDC DC = Data->PaintDC;
   HGDIOBJ Old = SelectObject(DC, FontFor(Font));

@@ -46,7 +46,10 @@ static void ReadMonitors() {
   MonitorsKnown = true;
 }
 
+// XRandR reports new outputs and modes; a change of the monitor list alone
+// (xrandr --setmonitor) shows only as a ConfigureNotify of the root window.
 void WatchScreenChanges() {
+  XSelectInput(Dpy, Root, StructureNotifyMask);
   int ErrorBase, Major = 0, Minor = 0;
   if (XRRQueryExtension(Dpy, &RREventBase, &ErrorBase) && XRRQueryVersion(Dpy, &Major, &Minor) &&
       (Major > 1 || Minor >= 5)) {
@@ -60,9 +63,10 @@ void WatchScreenChanges() {
 
 // A monitor layout change: forget what we knew; the next question re-reads it.
 bool HandleScreenXEvent(XEvent& E) {
-  if (RREventBase < 0) return false;
-  if (E.type != RREventBase + RRScreenChangeNotify && E.type != RREventBase + RRNotify)
-    return false;
+  bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == Root;
+  bool RandR = RREventBase >= 0 &&
+               (E.type == RREventBase + RRScreenChangeNotify || E.type == RREventBase + RRNotify);
+  if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
   MonitorsKnown = false;
   return true;
@@ -71,11 +75,11 @@ bool HandleScreenXEvent(XEvent& E) {
 // Takes layout changes that have already arrived, ahead of other events, so
 // that a measurement never uses a layout the server has already replaced.
 void CheckScreenChanges() {
-  if (RREventBase < 0) return;
   XEvent E;
   XEventsQueued(Dpy, QueuedAfterReading);
-  while (XCheckTypedEvent(Dpy, RREventBase + RRScreenChangeNotify, &E) ||
-         XCheckTypedEvent(Dpy, RREventBase + RRNotify, &E))
+  while (XCheckTypedWindowEvent(Dpy, Root, ConfigureNotify, &E) ||
+         (RREventBase >= 0 && (XCheckTypedEvent(Dpy, RREventBase + RRScreenChangeNotify, &E) ||
+                               XCheckTypedEvent(Dpy, RREventBase + RRNotify, &E))))
     HandleScreenXEvent(E);
 }
 

@@ -64,9 +64,9 @@ object FormaOProgramie: TFormaOProgramie
     Top = 141
     Width = 248
     Height = 48
-    Caption = 
-      'Text is drawn with Xft, the X FreeType interface library by Keit' +
-      'h Packard.'
+    Caption =
+      'On X11, text is drawn with Xft and fontconfig, ' +
+      'written by Keith Packard.'
     Font.Charset = EASTEUROPE_CHARSET
     Font.Color = clWindowText
     Font.Height = -13

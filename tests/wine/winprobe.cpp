@@ -1,0 +1,102 @@
+// Reports, for the Wine tests, what the system knows about the program's
+// windows: run in the same prefix, it sees them as any other program would.
+//
+//   winprobe window TITLE   key=value lines about the visible form window
+//                           captioned TITLE (exit status 1 if there is none)
+//   winprobe url FILE URL   appends URL to FILE: a stand-in web browser
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct TSearch {
+  const char* Title;
+  HWND Found;
+};
+
+BOOL CALLBACK MatchWindow(HWND Window, LPARAM Param) {
+  auto* Search = reinterpret_cast<TSearch*>(Param);
+  char Class[64] = "", Title[256] = "";
+  GetClassNameA(Window, Class, sizeof Class);
+  GetWindowTextA(Window, Title, sizeof Title);
+  if (std::strcmp(Class, "TaveloForm") == 0 && std::strcmp(Title, Search->Title) == 0 &&
+      IsWindowVisible(Window)) {
+    Search->Found = Window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void PrintRect(const char* Name, const RECT& R) {
+  std::printf("%s_left=%ld\n%s_top=%ld\n%s_right=%ld\n%s_bottom=%ld\n", Name, R.left, Name, R.top,
+              Name, R.right, Name, R.bottom);
+}
+
+int DescribeWindow(const char* Title) {
+  TSearch Search{Title, nullptr};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&Search));
+  HWND Window = Search.Found;
+  if (Window == nullptr) return 1;
+  LONG_PTR Style = GetWindowLongPtrA(Window, GWL_STYLE);
+  LONG_PTR ExStyle = GetWindowLongPtrA(Window, GWL_EXSTYLE);
+  std::printf("enabled=%d\n", IsWindowEnabled(Window) ? 1 : 0);
+  std::printf("topmost=%d\n", (ExStyle & WS_EX_TOPMOST) ? 1 : 0);
+  std::printf("toolwindow=%d\n", (ExStyle & WS_EX_TOOLWINDOW) ? 1 : 0);
+  std::printf("sizeable=%d\n", (Style & WS_THICKFRAME) ? 1 : 0);
+  std::printf("sysmenu=%d\n", (Style & WS_SYSMENU) ? 1 : 0);
+  std::printf("minimizebox=%d\n", (Style & WS_MINIMIZEBOX) ? 1 : 0);
+  std::printf("maximizebox=%d\n", (Style & WS_MAXIMIZEBOX) ? 1 : 0);
+
+  RECT Outer, Client;
+  GetWindowRect(Window, &Outer);
+  GetClientRect(Window, &Client);
+  MapWindowPoints(Window, HWND_DESKTOP, reinterpret_cast<POINT*>(&Client), 2);
+  PrintRect("window", Outer);
+  PrintRect("client", Client);
+
+  HMENU Menu = GetMenu(Window);
+  RECT Item;
+  if (Menu != nullptr && GetMenuItemRect(Window, Menu, 0, &Item)) {
+    char Caption[64] = "";
+    GetMenuStringA(Menu, 0, Caption, sizeof Caption, MF_BYPOSITION);
+    std::printf("menu0=%s\n", Caption);
+    PrintRect("menu0", Item);
+  }
+
+  TITLEBARINFO Bar{};
+  Bar.cbSize = sizeof Bar;
+  if (GetTitleBarInfo(Window, &Bar)) PrintRect("closebox", Bar.rgrect[5]);
+
+  HWND Owner = GetWindow(Window, GW_OWNER);
+  if (Owner != nullptr) {
+    char OwnerTitle[256] = "";
+    GetWindowTextA(Owner, OwnerTitle, sizeof OwnerTitle);
+    std::printf("owner_title=%s\n", OwnerTitle);
+    std::printf("owner_visible=%d\n", IsWindowVisible(Owner) ? 1 : 0);
+    std::printf("owner_toolwindow=%d\n",
+                (GetWindowLongPtrA(Owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) ? 1 : 0);
+    std::printf("owner_has_owner=%d\n", GetWindow(Owner, GW_OWNER) != nullptr ? 1 : 0);
+  }
+  std::printf("class_icon=%d\n", GetClassLongPtrA(Window, GCLP_HICON) != 0 ? 1 : 0);
+  return 0;
+}
+
+int RecordUrl(const char* File, const char* Url) {
+  FILE* Out = std::fopen(File, "a");
+  if (Out == nullptr) return 1;
+  std::fprintf(Out, "%s\n", Url);
+  std::fclose(Out);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "window") == 0) return DescribeWindow(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "url") == 0) return RecordUrl(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: winprobe window TITLE | winprobe url FILE URL\n");
+  return 2;
+}
