@@ -83,7 +83,6 @@ void PaintWindow(HWND Handle, TWindowData& Data) {
   ::FillRect(MemoryDC, &R, Background);
   DeleteObject(Background);
 
-  std::fprintf(stderr, "DEBUG Paint [%ld %ld %ld %ld]\n", R.left, R.top, R.right, R.bottom);
   Data.PaintDC = MemoryDC;
   backend::TWindowEvent Event;
   Event.Kind = backend::TEventKind::Paint;
@@ -119,7 +118,6 @@ void FillRect(WindowId Window, const TRect& Rect, TColor Color) {
   TWindowData* Data = DataOf(Window);
   if (Data == nullptr || Data->PaintDC == nullptr) return;
   RECT R{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
-  std::fprintf(stderr, "DEBUG FillRect [%ld %ld %ld %ld] %x\n", R.left, R.top, R.right, R.bottom, (unsigned)ColorToRGB(Color));
   HBRUSH Brush = CreateSolidBrush(ColorToRGB(Color));
   ::FillRect(Data->PaintDC, &R, Brush);
   DeleteObject(Brush);
@@ -128,7 +126,6 @@ void FillRect(WindowId Window, const TRect& Rect, TColor Color) {
 void PaintText(WindowId Window, int X, int Y, const TRect& Clip, const std::string& Text,
                const TFontSpec& Font) {
   TWindowData* Data = DataOf(Window);
-  std::fprintf(stderr, "DEBUG PaintText? %p %p\n", (void*)Data, Data ? (void*)Data->PaintDC : nullptr);
   if (Data == nullptr || Data->PaintDC == nullptr) return;
   HDC DC = Data->PaintDC;
   HGDIOBJ Old = SelectObject(DC, FontFor(Font));
@@ -138,7 +135,6 @@ void PaintText(WindowId Window, int X, int Y, const TRect& Clip, const std::stri
   SetTextAlign(DC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
   RECT R{Clip.Left, Clip.Top, Clip.Right, Clip.Bottom};
   std::wstring Wide = Widen(Text);
-  std::fprintf(stderr, "DEBUG PaintText %d %d [%d %d %d %d] '%s' %s %d col %x\n", X, Y, R.left, R.top, R.right, R.bottom, Text.c_str(), Font.Name.c_str(), Font.Height, (unsigned)ColorToRGB(Font.Color));
   ExtTextOutW(DC, X, Y, ETO_CLIPPED, &R, Wide.c_str(), static_cast<UINT>(Wide.size()), nullptr);
   SelectObject(DC, Old);
 }

@@ -222,12 +222,14 @@ HWND ApplicationWindow() {
   RegisterClasses();
   // Zero-sized but visible once shown: a visible, unowned window without
   // WS_EX_TOOLWINDOW is what gets a taskbar entry, and the forms it owns
-  // (the tool window among them) then need none of their own.
-  GApplicationWindow =
-      CreateWindowExW(0, ApplicationClassName, Widen(GApplicationTitle).c_str(),
-                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
-                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  // (the tool window among them) then need none of their own. It lies off
+  // the screens, where systems that draw it as a pixel (Wine) do not put
+  // that pixel into anything measured.
+  GApplicationWindow = CreateWindowExW(
+      0, ApplicationClassName, Widen(GApplicationTitle).c_str(),
+      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+      GetSystemMetrics(SM_XVIRTUALSCREEN) - 100, GetSystemMetrics(SM_YVIRTUALSCREEN) - 100, 0, 0,
+      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (GApplicationWindow == nullptr) ReportLastError("CreateWindowEx (application window)");
   return GApplicationWindow;
 }

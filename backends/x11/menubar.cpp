@@ -90,6 +90,7 @@ void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& 
     W->MenuHeight = Height;
     W->Y -= Grow;
     W->H += Grow;
+    SetSizeHints(*W);
     XMoveResizeWindow(Dpy, W->Id, W->X, W->Y, static_cast<unsigned>(W->W),
                       static_cast<unsigned>(W->H));
   }

@@ -20,8 +20,6 @@ using backend::WindowId;
 
 namespace x11 {
 
-bool LoadIcon(std::vector<unsigned long>& Argb);
-
 static std::map<Window, std::unique_ptr<TWin>> Wins;
 static std::string AppTitle = "Tavelo";
 static const unsigned DoubleClickMs = 500;
@@ -52,7 +50,7 @@ static void SetAtoms(Window Id, const char* Property, const std::vector<const ch
                   reinterpret_cast<unsigned char*>(Atoms.data()), static_cast<int>(Atoms.size()));
 }
 
-static void SetSizeHints(const TWin& W) {
+void SetSizeHints(const TWin& W) {
   XSizeHints* H = XAllocSizeHints();
   H->flags = USPosition | PPosition | PSize;
   H->x = W.X;

@@ -93,6 +93,10 @@ bool DeliverRecorded();
 bool RecordedPending();
 void DropRecordConnection();
 
+// The program's icon as _NET_WM_ICON data: width, height, ARGB pixels (icon.cpp).
+bool LoadIcon(std::vector<unsigned long>& Argb);
+void SetSizeHints(const TWin& W);
+
 // The message loop (loop.cpp).
 int WakeFd();
 

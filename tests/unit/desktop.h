@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/headless/headless.h"
+#include "ui/about/Unit2.h"
 #include "ui/main/utavelo.h"
 
 // A fresh simulated desktop and a screen canvas bound to it, as the main
@@ -35,5 +36,7 @@ class ProgramTest : public testing::Test {
     delete ScreenCanvas;
     ScreenCanvas = nullptr;
     HookHandle = nullptr;
+    Form1 = nullptr;
+    FormaOProgramie = nullptr;
   }
 };

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/desktop.h"
+#include "ui/about/Unit2.h"
+#include "ui/controls/UnitHiperlacze.h"
+#include "ui/main/utavelo.h"
 #include "vcl/formparser.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"
@@ -556,6 +560,136 @@ TEST(FormParser, NumbersAtTheLimitsOfSixtyFourBits) {
                EReadError);
   EXPECT_THROW(ParseFormDefinition("T", "object A: T\n  High = $8000000000000000\nend\n"),
                EReadError);
+}
+
+// The program's own definitions, loaded as the program loads them.
+class ProgramForms : public ProgramTest {};
+
+void ExpectFont(const TFont& Font, const std::string& Name, int Height, TColor Color,
+                TFontStyles Style, int Charset) {
+  EXPECT_EQ(Font.Name(), Name);
+  EXPECT_EQ(Font.Height(), Height);
+  EXPECT_EQ(Font.Color(), Color);
+  EXPECT_EQ(Font.Style(), Style);
+  EXPECT_EQ(Font.Charset(), Charset);
+}
+
+TEST_F(ProgramForms, MainWindowDefinitionLoadsEveryValue) {
+  Application->CreateForm(Form1);
+  ASSERT_NE(Form1, nullptr);
+  TForm1& F = *Form1;
+  EXPECT_EQ(F.Name(), "Form1");
+  EXPECT_EQ(F.Left(), 252);
+  EXPECT_EQ(F.Top(), 119);
+  EXPECT_EQ(F.Width(), 216);
+  EXPECT_EQ(F.Height(), 85);
+  EXPECT_EQ(F.BorderStyle(), bsSizeToolWin);
+  EXPECT_EQ(F.BorderIcons(), TBorderIcons{biSystemMenu});
+  EXPECT_EQ(F.Caption(), "Tavelo");
+  EXPECT_EQ(F.Color(), clWhite);
+  ExpectFont(*F.Font(), "MS Sans Serif", -11, clWindowText, {}, DEFAULT_CHARSET);
+  EXPECT_EQ(F.FormStyle(), fsStayOnTop);
+  EXPECT_TRUE(F.OldCreateOrder());
+  EXPECT_EQ(F.PixelsPerInch(), 96);
+  EXPECT_EQ(F.TextHeight(), 13);
+  EXPECT_FALSE(F.Visible());
+  // OnCreate ran FormCreate inside the construction; OnDestroy is bound.
+  EXPECT_NE(HookHandle, nullptr);
+  EXPECT_NE(ScreenCanvas, nullptr);
+  EXPECT_TRUE(F.OnCreate);
+  EXPECT_TRUE(F.OnDestroy);
+
+  ASSERT_NE(F.LTavelo, nullptr);
+  TLabel& L = *F.LTavelo;
+  EXPECT_EQ(L.Name(), "LTavelo");
+  EXPECT_EQ(L.Parent(), &F);
+  EXPECT_EQ(L.Align(), alClient);
+  // Aligned to the client area, which the stored 208 x 31 filled at design time.
+  EXPECT_EQ(L.BoundsRect(), F.ClientRect());
+  EXPECT_EQ(L.Alignment(), taCenter);
+  EXPECT_FALSE(L.AutoSize());
+  EXPECT_EQ(L.Caption(), "??????????");
+  ExpectFont(*L.Font(), "Courier New", -27, clWindowText, {fsBold}, EASTEUROPE_CHARSET);
+  EXPECT_FALSE(L.ParentFont());
+
+  ASSERT_NE(F.MainMenu1, nullptr);
+  EXPECT_EQ(F.Menu(), F.MainMenu1);
+  ASSERT_NE(F.About1, nullptr);
+  ASSERT_EQ(F.MainMenu1->Items()->Count(), 1);
+  EXPECT_EQ(F.MainMenu1->Items()->Items(0), F.About1);
+  EXPECT_EQ(F.About1->Caption(), "About");
+  EXPECT_EQ(F.About1->Count(), 0);
+  EXPECT_TRUE(F.About1->OnClick);
+  EXPECT_EQ(F.ComponentCount(), 3);
+}
+
+TEST_F(ProgramForms, AboutWindowDefinitionLoadsEveryValue) {
+  Application->CreateForm(Form1);
+  Application->CreateForm(FormaOProgramie);
+  ASSERT_NE(FormaOProgramie, nullptr);
+  TFormaOProgramie& F = *FormaOProgramie;
+  EXPECT_EQ(F.Name(), "FormaOProgramie");
+  EXPECT_EQ(F.Left(), 316);
+  EXPECT_EQ(F.Top(), 161);
+  EXPECT_EQ(F.ClientWidth(), 317);
+  EXPECT_EQ(F.ClientHeight(), 218);
+  EXPECT_EQ(F.BorderStyle(), bsSingle);
+  EXPECT_EQ(F.BorderIcons(), (TBorderIcons{biSystemMenu, biMinimize, biMaximize}));
+  EXPECT_EQ(F.Caption(), "About");
+  EXPECT_EQ(F.Color(), clWhite);
+  ExpectFont(*F.Font(), "MS Sans Serif", -11, clWindowText, {}, DEFAULT_CHARSET);
+  EXPECT_EQ(F.FormStyle(), fsNormal);
+  EXPECT_EQ(F.Menu(), nullptr);
+  EXPECT_FALSE(F.OldCreateOrder());
+  EXPECT_EQ(F.PixelsPerInch(), 96);
+  EXPECT_EQ(F.TextHeight(), 13);
+  EXPECT_FALSE(F.Visible());
+  EXPECT_EQ(F.ComponentCount(), 4);
+
+  struct TExpectedLabel {
+    TLabel* Label;
+    const char* Name;
+    int Left, Top;
+  };
+  for (const TExpectedLabel& E : {TExpectedLabel{F.Label1, "Label1", 78, 29},
+                                  TExpectedLabel{F.Label3, "Label3", 68, 66},
+                                  TExpectedLabel{F.Hiperlacze1, "Hiperlacze1", 82, 103},
+                                  TExpectedLabel{F.Label4, "Label4", 34, 141}}) {
+    ASSERT_NE(E.Label, nullptr) << E.Name;
+    EXPECT_EQ(E.Label->Name(), E.Name);
+    EXPECT_EQ(E.Label->Parent(), &F) << E.Name;
+    EXPECT_EQ(E.Label->Left(), E.Left) << E.Name;
+    EXPECT_EQ(E.Label->Top(), E.Top) << E.Name;
+    EXPECT_TRUE(E.Label->AutoSize()) << E.Name;
+    EXPECT_FALSE(E.Label->ParentFont()) << E.Name;
+  }
+
+  EXPECT_EQ(F.Label1->Caption(), "Tavelo ver. 0.10");
+  ExpectFont(*F.Label1->Font(), "Courier New", -16, clWindowText, {fsBold}, EASTEUROPE_CHARSET);
+  EXPECT_EQ(F.Label3->Caption(), "");
+  ExpectFont(*F.Label3->Font(), "Courier New", -16, clWindowText, {fsBold}, EASTEUROPE_CHARSET);
+
+  THiperlacze& H = *F.Hiperlacze1;
+  EXPECT_EQ(H.ClassName(), "THiperlacze");
+  EXPECT_EQ(H.Cursor(), crHandPoint);
+  EXPECT_EQ(H.Caption(), THiperlacze::DefaultHREF);
+  EXPECT_EQ(H.HREF(), THiperlacze::DefaultHREF);
+  ExpectFont(*H.Font(), "MS Sans Serif", -16, clBlue, {fsUnderline}, DEFAULT_CHARSET);
+  EXPECT_TRUE(H.Transparent());
+  EXPECT_EQ(H.ColorActive(), clBlue);
+  EXPECT_EQ(H.ColorNotActive(), clBlack);
+  EXPECT_TRUE(H.Underline());
+  // The constructor's press handler is kept: the definition stores none.
+  EXPECT_TRUE(H.OnMouseDown);
+
+  TLabel& Ack = *F.Label4;
+  EXPECT_EQ(Ack.Caption(),
+            "On X11, text is drawn with Xft and fontconfig, written by Keith Packard.");
+  ExpectFont(*Ack.Font(), "Courier New", -13, clWindowText, {}, EASTEUROPE_CHARSET);
+  EXPECT_TRUE(Ack.WordWrap());
+  // Wrapped at the stored width, the sentence takes more than one line.
+  EXPECT_EQ(Ack.Width(), 248);
+  EXPECT_GT(Ack.TextLines().size(), 1u);
 }
 
 }  // namespace

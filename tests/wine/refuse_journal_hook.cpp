@@ -1,0 +1,7 @@
+// Linked into a second build of the program: every journal-record hook is
+// refused, as on current Windows, so the low-level hook must stand in.
+#include "backends/win32/hook.h"
+
+namespace {
+const bool Refused = (tavelo_win32::RefuseJournalRecordHooks(), true);
+}  // namespace
