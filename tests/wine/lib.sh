@@ -1,0 +1,114 @@
+# Shared by the Wine tests: a display of our own, the program under Wine in
+# the test prefix, and ways to read what it shows. Sourced by test-*.sh.
+set -euo pipefail
+: "${WINEPREFIX:?the test prefix (make-prefix.sh makes it)}"
+: "${WINEPROBE:?winprobe.exe}"
+export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINE=/usr/lib/wine/wine64
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-wine.XXXXXX")
+PIDS=()  # what we started, stopped at exit, the last started first
+
+cleanup() {
+  local i
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${PIDS[i]}" 2>/dev/null || true
+    wait "${PIDS[i]}" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -s "$WORK/program.err" ]; then
+    echo "--- the program's stderr:" >&2
+    cat "$WORK/program.err" >&2
+  fi
+  exit 1
+}
+
+# Runs "$@" until it succeeds, for up to $1 seconds.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+    2>"$WORK/xvfb.log" &
+  PIDS+=($!)
+  wait_for 10 grep -q '[0-9]' "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  export DISPLAY=:$(head -1 "$WORK/display")
+}
+
+# Starts the program; a stand-in xdg-open on PATH (the shell's web handler
+# under Wine ends in xdg-open) records the addresses it is asked to open.
+start_program() {
+  mkdir -p "$WORK/bin"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$WORK/opened" >"$WORK/bin/xdg-open"
+  chmod +x "$WORK/bin/xdg-open"
+  PATH="$WORK/bin:$PATH" "$WINE" "$1" >"$WORK/program.out" 2>"$WORK/program.err" &
+  PROGRAM_PID=$!
+  PIDS+=($PROGRAM_PID)
+  wait_for 30 probe Tavelo || fail "the main window did not appear"
+}
+
+# Sets W_<key> from what winprobe reports of the visible window captioned $1.
+probe() {
+  "$WINE" "$WINEPROBE" window "$1" >"$WORK/probe" 2>/dev/null || return 1
+  local key value
+  while IFS='=' read -r key value; do
+    printf -v "W_$key" '%s' "${value%$'\r'}"
+  done < <(tr -d '\r' <"$WORK/probe")
+}
+
+expect() {  # expect NAME VALUE: W_NAME must equal VALUE
+  local actual="W_$1"
+  [ "${!actual-}" = "$2" ] || fail "$3: $1 is '${!actual-}', expected '$2'"
+}
+
+# Moves the pointer there in two steps, so that it surely moves.
+point_at() {
+  xdotool mousemove "$(($1 - 1))" "$2"
+  xdotool mousemove "$1" "$2"
+}
+
+click_at() {
+  point_at "$1" "$2"
+  xdotool click 1
+}
+
+# The readout as OCR reads it in the main window's client area of the screen
+# shot $1 (W_client_* from a probe of "Tavelo").
+ocr_readout() {
+  local w=$((W_client_right - W_client_left)) h=$((W_client_bottom - W_client_top))
+  convert "$1" -crop "${w}x${h}+${W_client_left}+${W_client_top}" +repage -scale 200% \
+    -bordercolor white -border 20 "$WORK/readout.png"
+  tesseract "$WORK/readout.png" - --psm 7 -c tessedit_char_whitelist='0123456789x?' 2>/dev/null |
+    tr -d ' \n\f'
+}
+
+screenshot() { import -window root -depth 8 "$1"; }
+
+# The run of one colour through (x, y) along its row and column in the
+# screen shot, as the program should measure it: "WIDTHxHEIGHT".
+run_at() { python3 "$HERE/runs.py" "$1" "$2" "$3"; }
+
+# Waits until the readout shows what the screen holds at the pointer (x, y).
+expect_readout_matches_screen() {
+  local x=$1 y=$2 deadline=$((SECONDS + 15)) shown expected
+  while :; do
+    screenshot "$WORK/shot.ppm"
+    expected=$(run_at "$WORK/shot.ppm" "$x" "$y")
+    shown=$(ocr_readout "$WORK/shot.ppm")
+    [ "$shown" = "$expected" ] && return 0
+    [ $SECONDS -lt $deadline ] || fail "pointer at $x,$y: readout '$shown', screen has '$expected'"
+    sleep 0.3
+  done
+}
