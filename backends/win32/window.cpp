@@ -20,7 +20,10 @@ int GCallDepth = 0;
 
 HICON ProgramIcon(int Size) {
   HANDLE Icon = LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, Size, Size, 0);
-  if (Icon == nullptr) Icon = LoadImageA(nullptr, IDI_APPLICATION, IMAGE_ICON, Size, Size, LR_SHARED);
+  if (Icon == nullptr) {
+    ReportLastError("LoadImage of the icon MAINICON");
+    Icon = LoadImageA(nullptr, IDI_APPLICATION, IMAGE_ICON, Size, Size, LR_SHARED);
+  }
   return static_cast<HICON>(Icon);
 }
 

@@ -2,6 +2,7 @@
 // EReadError with a message naming the form; it never crashes, hangs or leaks.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -77,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   try {
     ReadFormDefinition(Form, Info.ClassName, Text);
   } catch (const EReadError& E) {
-    static const std::string Head = "Error reading form " + Info.ClassName + ", line ";
-    if (std::string(E.what()).compare(0, Head.size(), Head) != 0) std::abort();
+    const std::string Head = "Error reading form " + Info.ClassName + ", line ";
+    if (std::string(E.what()).compare(0, Head.size(), Head) != 0) {
+      std::fprintf(stderr, "error without the form and line: %s\n", E.what());
+      std::abort();
+    }
   }
   Form->Free();
   return 0;

@@ -40,6 +40,7 @@ wait_for() {
 }
 
 start_display() {
+  : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
     2>"$WORK/xvfb.log" &
   PIDS+=($!)
@@ -100,9 +101,11 @@ screenshot() { import -window root -depth 8 "$1"; }
 # screen shot, as the program should measure it: "WIDTHxHEIGHT".
 run_at() { python3 "$HERE/runs.py" "$1" "$2" "$3"; }
 
-# Waits until the readout shows what the screen holds at the pointer (x, y).
+# Waits until the readout shows what the screen holds at the pointer (x, y);
+# leaves the readout in $shown.
 expect_readout_matches_screen() {
-  local x=$1 y=$2 deadline=$((SECONDS + 15)) shown expected
+  local x=$1 y=$2 deadline=$((SECONDS + 15)) expected
+  shown=
   while :; do
     screenshot "$WORK/shot.ppm"
     expected=$(run_at "$WORK/shot.ppm" "$x" "$y")

@@ -57,18 +57,19 @@ int DescribeWindow(const char* Title) {
   PrintRect("window", Outer);
   PrintRect("client", Client);
 
-  HMENU Menu = GetMenu(Window);
-  RECT Item;
-  if (Menu != nullptr && GetMenuItemRect(Window, Menu, 0, &Item)) {
-    char Caption[64] = "";
-    GetMenuStringA(Menu, 0, Caption, sizeof Caption, MF_BYPOSITION);
-    std::printf("menu0=%s\n", Caption);
-    PrintRect("menu0", Item);
-  }
+  // Under Wine menus belong to their process, so only the bar's place is
+  // known here: the band right above the client area.
+  if (GetMenu(Window) != nullptr)
+    std::printf("menubar_y=%ld\n", Client.top - GetSystemMetrics(SM_CYMENU) / 2);
 
-  TITLEBARINFO Bar{};
-  Bar.cbSize = sizeof Bar;
-  if (GetTitleBarInfo(Window, &Bar)) PrintRect("closebox", Bar.rgrect[5]);
+  // The close box's centre: the rightmost button of the caption, inside the frame.
+  bool Tool = (ExStyle & WS_EX_TOOLWINDOW) != 0, Sizeable = (Style & WS_THICKFRAME) != 0;
+  int FrameX = GetSystemMetrics(Sizeable ? SM_CXSIZEFRAME : SM_CXFIXEDFRAME);
+  int FrameY = GetSystemMetrics(Sizeable ? SM_CYSIZEFRAME : SM_CYFIXEDFRAME);
+  int Button = GetSystemMetrics(Tool ? SM_CXSMSIZE : SM_CXSIZE);
+  int Caption = GetSystemMetrics(Tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+  std::printf("closebox_x=%ld\nclosebox_y=%ld\n", Outer.right - FrameX - Button / 2 - 1,
+              Outer.top + FrameY + Caption / 2);
 
   HWND Owner = GetWindow(Window, GW_OWNER);
   if (Owner != nullptr) {
@@ -80,7 +81,6 @@ int DescribeWindow(const char* Title) {
                 (GetWindowLongPtrA(Owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) ? 1 : 0);
     std::printf("owner_has_owner=%d\n", GetWindow(Owner, GW_OWNER) != nullptr ? 1 : 0);
   }
-  std::printf("class_icon=%d\n", GetClassLongPtrA(Window, GCLP_HICON) != 0 ? 1 : 0);
   return 0;
 }
 

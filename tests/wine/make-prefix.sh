@@ -1,0 +1,25 @@
+# Makes the throwaway 64-bit Wine prefix the tests run in, unless it is
+# already there: make-prefix.sh DIR
+set -euo pipefail
+mkdir -p "$1"
+prefix=$(realpath "$1")
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ -f "$prefix/.tavelo-ready" ]; then
+  exit 0
+fi
+rm -rf "$prefix"
+mkdir -p "$prefix"
+# No display: the prefix is made without windows (and without asking to
+# install Mono or Gecko, which the program does not need).
+env -u DISPLAY /usr/lib/wine/wine64 wineboot --init
+# "Courier New" is the readout's font; Debian has its metric twin.
+cat >"$prefix/fonts.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Courier New"="Liberation Mono"
+REG
+reg=$(realpath "$prefix/fonts.reg")
+env -u DISPLAY /usr/lib/wine/wine64 regedit /S "Z:${reg//\//\\}"
+/usr/lib/wine/wineserver -w
+touch "$prefix/.tavelo-ready"

@@ -1,0 +1,33 @@
+# The main window as the program starts: where and what kind of window it
+# is, its menu, its owner that carries the taskbar entry, and the readout's
+# first text.   test-window.sh TAVELO.EXE
+source "$(dirname "$0")/lib.sh"
+start_display
+start_program "$1"
+
+what="the main window"
+expect window_left 252 "$what"
+expect window_top 119 "$what"
+[ $((W_window_right - W_window_left))x$((W_window_bottom - W_window_top)) = 216x85 ] ||
+  fail "$what is $((W_window_right - W_window_left))x$((W_window_bottom - W_window_top)), not 216x85"
+expect toolwindow 1 "$what (a tool window)"
+expect sizeable 1 "$what (sizeable)"
+expect topmost 1 "$what (stays on top)"
+expect sysmenu 1 "$what"
+expect minimizebox 0 "$what"
+expect maximizebox 0 "$what"
+[ -n "${W_menubar_y-}" ] || fail "$what has no menu bar"
+expect owner_title Tavelo "the owner of $what"
+expect owner_visible 1 "the owner of $what (it carries the taskbar entry)"
+expect owner_toolwindow 0 "the owner of $what (it carries the taskbar entry)"
+expect owner_has_owner 0 "the owner of $what"
+
+screenshot "$WORK/shot.ppm"
+readout=$(ocr_readout "$WORK/shot.ppm")
+# No pointer has moved over the program yet: the readout still shows its
+# first text, ten question marks. OCR reads this face's question marks as
+# 2s mostly; what matters is ten of them and no x of a measurement.
+[[ $readout =~ ^[?2]{10}$ ]] || fail "the first readout reads '$readout', not '??????????'"
+# Nothing went wrong on the way (a missing icon or font would be reported).
+[ ! -s "$WORK/program.err" ] || fail "the program reported errors"
+echo "ok: main window"

@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""The real program on its own Xvfb: the pointer moved with xdotool (XTest),
+scenes painted on the root window, and the readout read back as a person
+would, from a screenshot of the window through tesseract.
+
+Run one case:  TAVELO=build/x11/tavelo XSCENE=build/x11/tests/x11/xscene \
+               python3 tests/x11/e2e_test.py Readout.test_flat_box_gives_its_size
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TAVELO = os.environ.get("TAVELO", "build/x11/tavelo")
+XSCENE = os.environ.get("XSCENE", "build/x11/tests/x11/xscene")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+GREY, WHITE, BLUE, RED, GREEN = "808080", "ffffff", "3366cc", "cc2200", "11aa44"
+# Where the main window sits (its form definition): scenes keep clear of it.
+MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT = 252, 119, 216, 85
+
+
+class Desktop:
+    """An Xvfb of our own on a free display, stopped by its process id."""
+
+    def __init__(self, size="1920x1080x24"):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True)
+
+    def scene(self, background, *rects):
+        """rects: (x, y, width, height, colour)"""
+        args = [XSCENE, "root", background]
+        for r in rects:
+            args += [str(v) for v in r]
+        self.run(*args)
+
+    def move(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y))
+
+    def clients(self):
+        return int(self.run(XSCENE, "clients").stdout)
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        m = re.compile(rb"\s*(#[^\n]*\n\s*)*(\S+)").match(data, pos)
+        fields.append(m.group(2))
+        pos = m.end()
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    w, h = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:pos + 1 + w * h * 3]
+    return w, h, pixels
+
+
+def write_ocr_image(path, w, h, pixels, top):
+    """The rows from `top` down, doubled in size, on a white border: the
+    shape tesseract reads best."""
+    scale, border = 2, 24
+    out_w = w * scale + 2 * border
+    white_row = b"\xff\xff\xff" * out_w
+    rows = [white_row] * border
+    for y in range(top, h):
+        row = pixels[y * w * 3:(y + 1) * w * 3]
+        wide = b"".join(row[x * 3:x * 3 + 3] * scale for x in range(w))
+        line = b"\xff\xff\xff" * border + wide + b"\xff\xff\xff" * border
+        rows += [line] * scale
+    rows += [white_row] * border
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (out_w, len(rows)))
+        f.write(b"".join(rows))
+
+
+class Tavelo:
+    """The program under test, started on a desktop."""
+
+    def __init__(self, desktop, env=None):
+        self.desktop = desktop
+        self.tmp = tempfile.mkdtemp(prefix="tavelo-e2e-")
+        self.stderr = open(os.path.join(self.tmp, "stderr"), "w+")
+        self.proc = subprocess.Popen([TAVELO], env=env or desktop.env, stderr=self.stderr)
+        self.window = self.find_window("Tavelo")
+
+    def find_window(self, name, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            r = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+                                 "--name", "^%s$" % name, check=False)
+            if r.stdout.split():
+                return int(r.stdout.split()[0])
+            if self.proc.poll() is not None:
+                raise AssertionError("tavelo ended with %s: %s" % (self.proc.returncode, self.errors()))
+            time.sleep(0.1)
+        raise AssertionError("no visible window %r" % name)
+
+    def visible(self, name):
+        r = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+                             "--name", "^%s$" % name, check=False)
+        return bool(r.stdout.split())
+
+    def screenshot(self, window):
+        path = os.path.join(self.tmp, "shot.ppm")
+        self.desktop.run("import", "-window", str(window), "-depth", "8", path)
+        return read_ppm(path)
+
+    def ocr(self, window, psm, skip_menu):
+        w, h, pixels = self.screenshot(window)
+        top = 0
+        if skip_menu:  # the client area starts at the first row as white as the form
+            while top < h and pixels[top * w * 3:top * w * 3 + 3] != b"\xff\xff\xff":
+                top += 1
+        path = os.path.join(self.tmp, "ocr.ppm")
+        write_ocr_image(path, w, h, pixels, top)
+        r = subprocess.run(["tesseract", path, "-", "--psm", str(psm)], capture_output=True, text=True)
+        return r.stdout.strip()
+
+    def readout(self):
+        return self.ocr(self.window, 7, True).replace(" ", "")
+
+    def wait_readout(self, expected, timeout=20):
+        """The readout once it shows `expected`, or the last one read."""
+        deadline, seen = time.time() + timeout, None
+        while time.time() < deadline:
+            seen = self.readout()
+            if seen == expected:
+                break
+            time.sleep(0.2)
+        return seen
+
+    def click_menu_about(self):
+        self.desktop.run("xdotool", "mousemove", str(MAIN_LEFT + 18), str(MAIN_TOP + 8), "click", "1")
+
+    def errors(self):
+        self.stderr.flush()
+        self.stderr.seek(0)
+        return self.stderr.read()
+
+    def close(self, window=None):
+        self.desktop.run(XSCENE, "close", str(window or self.window))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.stderr.close()
+
+
+class Case(unittest.TestCase):
+    size = "1920x1080x24"
+
+    def setUp(self):
+        self.desktop = Desktop(self.size)
+        self.addCleanup(self.desktop.stop)
+        self.desktop.scene(GREY)
+        self.tavelo = Tavelo(self.desktop)
+        self.addCleanup(self.tavelo.stop)
+
+    def assertReadout(self, expected):
+        self.assertEqual(self.tavelo.wait_readout(expected), expected)
+
+
+class StartUp(Case):
+    def test_readout_before_any_movement(self):
+        self.assertReadout("??????????")
+        self.assertEqual(self.tavelo.errors(), "")
+
+
+class Readout(Case):
+    BOX = (1000, 500, 120, 33, BLUE)
+
+    def test_flat_box_gives_its_size(self):
+        self.desktop.scene(GREY, self.BOX)
+        for x, y in [(1050, 515), (1000, 500), (1119, 532)]:  # the middle, and two corners
+            self.desktop.move(x, y)
+            self.assertReadout("120x33")
+
+    def test_one_pixel_line_gives_one(self):
+        self.desktop.scene(GREY, (1500, 300, 1, 400, RED), (700, 900, 300, 1, GREEN))
+        self.desktop.move(1500, 450)
+        self.assertReadout("1x400")
+        self.desktop.move(800, 900)
+        self.assertReadout("300x1")
+
+    def test_keys_and_buttons_leave_the_readout(self):
+        self.desktop.scene(GREY, self.BOX)
+        self.desktop.move(1050, 515)
+        self.assertReadout("120x33")
+        # The scene under the pointer changes; only a movement may measure it again.
+        self.desktop.scene(GREY, (1000, 500, 77, 44, GREEN))
+        self.desktop.run("xdotool", "key", "a", "click", "1", "click", "3", "click", "4")
+        time.sleep(1)
+        self.assertEqual(self.tavelo.readout(), "120x33")
+        self.desktop.move(1051, 515)
+        self.assertReadout("77x44")
+
+    def test_full_screen_background_gives_display_size(self):
+        self.desktop.scene(GREEN)
+        self.desktop.move(1500, 800)
+        self.assertReadout("1920x1080")
+        self.desktop.move(0, 1079)
+        self.assertReadout("1920x1080")
+
+    def test_burst_of_movements_ends_at_final_position(self):
+        self.desktop.scene(GREEN, self.BOX)
+        # Hundreds of movements over the flat background, each costly to
+        # measure, then one onto the box.
+        moves = []
+        for i in range(400):
+            moves += ["mousemove", str(600 + i * 2), str(700 + i % 50)]
+        self.desktop.run("xdotool", *moves, "mousemove", "1050", "515")
+        self.assertReadout("120x33")
+
+
+class Monitors(Case):
+    def test_point_on_right_monitor_off_primary_gives_zero_width(self):
+        self.desktop.run("xrandr", "--setmonitor", "*LEFT", "960/254x1080/286+0+0", "screen")
+        self.desktop.run("xrandr", "--setmonitor", "RIGHT", "960/254x1080/286+960+0", "none")
+        # A box wholly on the right monitor, and a band that reaches back
+        # onto the primary one.
+        self.desktop.scene(GREY, (1200, 400, 200, 50, BLUE), (700, 800, 600, 20, GREEN))
+        self.desktop.move(1300, 420)
+        self.assertReadout("0x50")
+        self.desktop.move(1100, 810)
+        self.assertReadout("260x20")
+        self.desktop.move(1700, 100)  # the flat background: as wide as the primary monitor
+        self.assertReadout("960x1080")
+
+
+class Closing(Case):
+    def setUp(self):
+        self.desktop = Desktop(self.size)
+        self.addCleanup(self.desktop.stop)
+        self.desktop.scene(GREY)
+        self.before = self.desktop.clients()
+        self.tavelo = Tavelo(self.desktop)
+        self.addCleanup(self.tavelo.stop)
+
+    def test_close_ends_with_status_zero_and_no_client_left(self):
+        self.desktop.move(1500, 800)
+        self.assertReadout("1920x1080")
+        self.tavelo.close()
+        self.assertEqual(self.tavelo.proc.wait(timeout=10), 0, self.tavelo.errors())
+        self.assertEqual(self.desktop.clients(), self.before)
+        self.assertEqual(self.tavelo.errors(), "")
+
+
+class About(Case):
+    def setUp(self):
+        self.desktop = Desktop(self.size)
+        self.addCleanup(self.desktop.stop)
+        self.desktop.scene(GREY, (1000, 500, 120, 33, BLUE))
+        # A stand-in xdg-open on PATH that records the argument it is given.
+        self.bin = tempfile.mkdtemp(prefix="tavelo-bin-")
+        self.opened = os.path.join(self.bin, "opened")
+        with open(os.path.join(self.bin, "xdg-open"), "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.opened)
+        os.chmod(os.path.join(self.bin, "xdg-open"), 0o755)
+        env = dict(self.desktop.env, PATH=self.bin + ":" + os.environ["PATH"])
+        self.tavelo = Tavelo(self.desktop, env)
+        self.addCleanup(self.tavelo.stop)
+
+    def open_about(self):
+        self.tavelo.click_menu_about()
+        about = self.tavelo.find_window("About")
+        # Out of the way of the readout (there is no window manager to do it).
+        self.desktop.run("xdotool", "windowmove", str(about), "700", "200")
+        time.sleep(0.3)
+        return about
+
+    def link_address(self):
+        with open(os.path.join(HERE, "..", "..", "ui", "about", "Unit2.dfm")) as f:
+            return re.search(r"HREF = '([^']*)'", f.read()).group(1)
+
+    def test_about_window_shows_texts_and_link_opens(self):
+        about = self.open_about()
+        text = self.tavelo.ocr(about, 6, False)
+        self.assertIn("Tavelo ver. 0.10", text)
+        # The link label sits at 82,103 in the window's client area.
+        self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")
+        deadline = time.time() + 10
+        while not os.path.exists(self.opened) and time.time() < deadline:
+            time.sleep(0.1)
+        with open(self.opened) as f:
+            self.assertEqual(f.read(), self.link_address() + "\n")
+        self.assertTrue(self.tavelo.visible("About"))
+        self.tavelo.close(about)
+        deadline = time.time() + 5
+        while self.tavelo.visible("About") and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(self.tavelo.visible("About"))
+        # The main window takes input again: its menu opens the window anew.
+        self.tavelo.click_menu_about()
+        self.tavelo.find_window("About")
+
+    def test_readout_follows_pointer_while_about_is_open(self):
+        self.open_about()
+        self.desktop.move(1050, 515)
+        self.assertReadout("120x33")
+        self.assertTrue(self.tavelo.visible("About"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
