@@ -7,7 +7,8 @@
 
 #include "vcl/classes.h"
 
-std::string FormErrorMessage(const std::string& ResourceName, int Line, const std::string& Message) {
+std::string FormErrorMessage(const std::string& ResourceName, int Line,
+                             const std::string& Message) {
   return "Error reading form " + ResourceName + ", line " + std::to_string(Line) + ": " + Message;
 }
 
@@ -164,7 +165,8 @@ class TFormLexer {
     if (TooLarge || Magnitude > Limit || (!Negative && Magnitude == Limit))
       Fail(FLine, "number " + T.Text + " is out of range");
     T.Kind = TTokenKind::Integer;
-    T.Integer = Negative ? static_cast<std::int64_t>(0 - Magnitude) : static_cast<std::int64_t>(Magnitude);
+    T.Integer =
+        Negative ? static_cast<std::int64_t>(0 - Magnitude) : static_cast<std::int64_t>(Magnitude);
   }
 
   // After the integer digits: an optional fraction and exponent.
@@ -302,13 +304,19 @@ class TFormParser {
 
   static std::string Describe(const TToken& T) {
     switch (T.Kind) {
-      case TTokenKind::EndOfText: return "end of text";
-      case TTokenKind::Identifier: return "'" + T.Text + "'";
+      case TTokenKind::EndOfText:
+        return "end of text";
+      case TTokenKind::Identifier:
+        return "'" + T.Text + "'";
       case TTokenKind::Integer:
-      case TTokenKind::Float: return "number " + T.Text;
-      case TTokenKind::String: return "a string";
-      case TTokenKind::Binary: return "binary data";
-      case TTokenKind::Symbol: return "'" + T.Text + "'";
+      case TTokenKind::Float:
+        return "number " + T.Text;
+      case TTokenKind::String:
+        return "a string";
+      case TTokenKind::Binary:
+        return "binary data";
+      case TTokenKind::Symbol:
+        return "'" + T.Text + "'";
     }
     return "a token";
   }
@@ -510,8 +518,8 @@ class TFormParser {
         if (FToken.Kind == TTokenKind::EndOfText)
           Fail("unexpected end of text: 'end' missing for the item begun on line " +
                std::to_string(Item.Line));
-        Fail("expected a property name or 'end' in an item of property '" + Property +
-             "', found " + Describe(FToken));
+        Fail("expected a property name or 'end' in an item of property '" + Property + "', found " +
+             Describe(FToken));
       }
       Advance();
       V.Items.push_back(std::move(Item));

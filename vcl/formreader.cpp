@@ -52,14 +52,22 @@ std::string Quoted(const std::string& Text) {
 
 std::string DescribeValue(const TFormValue& V) {
   switch (V.Kind) {
-    case TKind::Integer: return "number " + V.Text;
-    case TKind::Float: return "number " + V.Text;
-    case TKind::String: return "string " + Quoted(V.Text);
-    case TKind::Identifier: return "identifier '" + V.Text + "'";
-    case TKind::Set: return "a set";
-    case TKind::List: return "a list";
-    case TKind::Items: return "an item list";
-    case TKind::Binary: return "binary data";
+    case TKind::Integer:
+      return "number " + V.Text;
+    case TKind::Float:
+      return "number " + V.Text;
+    case TKind::String:
+      return "string " + Quoted(V.Text);
+    case TKind::Identifier:
+      return "identifier '" + V.Text + "'";
+    case TKind::Set:
+      return "a set";
+    case TKind::List:
+      return "a list";
+    case TKind::Items:
+      return "an item list";
+    case TKind::Binary:
+      return "binary data";
   }
   return "a value";
 }
@@ -221,8 +229,8 @@ class TFormLoader {
       if (Prop == nullptr) {
         if (Start == 0 && Dot == std::string::npos && IsDesignerPosition(Instance, Part)) {
           if (P.Value.Kind != TKind::Integer)
-            Fail(P.Line, "bad value for " + Where + ": expected a number, found " +
-                             DescribeValue(P.Value));
+            Fail(P.Line,
+                 "bad value for " + Where + ": expected a number, found " + DescribeValue(P.Value));
           return;
         }
         std::string Message = "property '" + P.Name + "' does not exist in " + Describe(Instance);
@@ -311,9 +319,10 @@ class TFormLoader {
       }
       case TPropKind::Set: {
         if (V.Kind != TKind::Set)
-          BadValue(P, Where, "expected a set such as [" +
-                                 (Prop.Idents.empty() ? std::string() : Prop.Idents[0]) +
-                                 "], found " + DescribeValue(V));
+          BadValue(P, Where,
+                   "expected a set such as [" +
+                       (Prop.Idents.empty() ? std::string() : Prop.Idents[0]) + "], found " +
+                       DescribeValue(V));
         std::uint32_t Bits = 0;
         for (const TFormValue& Member : V.List) {
           std::size_t Index = Prop.Idents.size();
@@ -321,9 +330,10 @@ class TFormLoader {
             for (std::size_t I = 0; I < Prop.Idents.size(); ++I)
               if (SameIdent(Prop.Idents[I], Member.Text)) Index = I;
           if (Index == Prop.Idents.size() || Index >= 32)
-            BadValue(P, Where, (Member.Kind == TKind::Identifier ? "'" + Member.Text + "'"
-                                                                 : DescribeValue(Member)) +
-                                   " is not one of " + JoinIdents(Prop.Idents));
+            BadValue(P, Where,
+                     (Member.Kind == TKind::Identifier ? "'" + Member.Text + "'"
+                                                       : DescribeValue(Member)) +
+                         " is not one of " + JoinIdents(Prop.Idents));
           Bits |= std::uint32_t{1} << Index;
         }
         SetOrdinal(Target, Prop, P, Where, Bits);
@@ -337,20 +347,22 @@ class TFormLoader {
         return;
       }
       case TPropKind::Class:
-        BadValue(P, Where, "it is an object: set its properties by name, such as '" + P.Name +
-                               "." + FirstPropertyName(Prop) + "', instead of " +
-                               DescribeValue(V));
+        BadValue(P, Where,
+                 "it is an object: set its properties by name, such as '" + P.Name + "." +
+                     FirstPropertyName(Prop) + "', instead of " + DescribeValue(V));
       case TPropKind::Method: {
         if (!IsPlainIdentifier(V))
-          BadValue(P, Where, "expected the name of a method of " + FRoot->ClassName() +
-                                 ", found " + DescribeValue(V));
+          BadValue(P, Where,
+                   "expected the name of a method of " + FRoot->ClassName() + ", found " +
+                       DescribeValue(V));
         const TMethodInfo* Method = FindMethodByName(&FRoot->ClassInfo(), V.Text);
         if (Method == nullptr)
-          Fail(P.Line, "unknown method '" + V.Text + "' for " + Where + ": " +
-                           FRoot->ClassName() + " has no published method of that name");
+          Fail(P.Line, "unknown method '" + V.Text + "' for " + Where + ": " + FRoot->ClassName() +
+                           " has no published method of that name");
         if (Method->Kind != Prop.MethodKind)
-          BadValue(P, Where, "method '" + Method->Name + "' is " + KindName(Method->Kind) +
-                                 ", but the event needs " + KindName(Prop.MethodKind));
+          BadValue(P, Where,
+                   "method '" + Method->Name + "' is " + KindName(Method->Kind) +
+                       ", but the event needs " + KindName(Prop.MethodKind));
         if (!Prop.SetMethod || (Method->Kind == TMethodKind::Notify && !Method->MakeNotify) ||
             (Method->Kind == TMethodKind::Mouse && !Method->MakeMouse))
           Fail(P.Line, Where + " cannot be bound to method '" + Method->Name + "'");
@@ -386,8 +398,8 @@ class TFormLoader {
       if (Component == nullptr)
         Fail(R.Line, "unknown reference: " + R.Where + " names '" + R.Target +
                          "', which is no component of " + Describe(FRoot));
-      const TClassInfo* Needed = R.Prop->ReferenceClass != nullptr ? R.Prop->ReferenceClass()
-                                                                   : nullptr;
+      const TClassInfo* Needed =
+          R.Prop->ReferenceClass != nullptr ? R.Prop->ReferenceClass() : nullptr;
       if (Needed != nullptr && !Component->ClassInfo().InheritsFrom(*Needed))
         Fail(R.Line, "bad value for " + R.Where + ": it needs a " + Needed->ClassName + ", but '" +
                          R.Target + "' is a " + Component->ClassName());
@@ -409,7 +421,8 @@ class TFormLoader {
 
 }  // namespace
 
-void ReadFormDefinition(TComponent* Root, const std::string& ResourceName, const std::string& Text) {
+void ReadFormDefinition(TComponent* Root, const std::string& ResourceName,
+                        const std::string& Text) {
   TFormObject Tree = ParseFormDefinition(ResourceName, Text);
   TFormLoader(Root, ResourceName).Load(Tree);
 }

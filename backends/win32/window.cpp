@@ -384,6 +384,7 @@ void SetWindowStayOnTop(WindowId Window, bool OnTop) {
   Data->Params.StayOnTop = OnTop;
   SetWindowPos(HandleOf(Window), OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  std::fprintf(stderr, "DEBUG topmost %d -> %lx\n", OnTop, (long)GetWindowLongPtrA(HandleOf(Window), GWL_EXSTYLE));
 }
 
 void SetWindowEnabled(WindowId Window, bool Enabled) {

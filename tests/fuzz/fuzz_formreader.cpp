@@ -19,7 +19,7 @@ namespace {
 // that their definitions, and anything mutated from them, reach deep.
 class TFuzzForm : public TForm {
  public:
-  TFuzzForm(const TClassInfo& Info) : TForm(nullptr), FInfo(Info) {}
+  explicit TFuzzForm(const TClassInfo& Info) : TForm(nullptr), FInfo(Info) {}
   const TClassInfo& ClassInfo() const override { return FInfo; }
 
   static TClassInfo Describe(const char* ClassName) {

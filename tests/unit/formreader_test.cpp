@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,10 @@ class TTestPen : public TPersistent {
     }();
     return Info;
   }
-  void SetWidth(int Value) { Width = Value; }
+  void SetWidth(int Value) {
+    if (Value < 0) throw std::invalid_argument("a pen cannot be narrower than nothing");
+    Width = Value;
+  }
   void SetName(const std::string& Value) { Name = Value; }
   int Width = 0;
   std::string Name;
@@ -46,9 +50,12 @@ enum TTestOption { toFirst, toSecond, toThird };
 using TTestOptions = TSet<TTestOption>;
 
 bool IdentToLevel(const std::string& Ident, std::int64_t& Value) {
-  if (Ident == "lvLow") Value = 10;
-  else if (Ident == "lvHigh") Value = 90;
-  else return false;
+  if (Ident == "lvLow")
+    Value = 10;
+  else if (Ident == "lvHigh")
+    Value = 90;
+  else
+    return false;
   return true;
 }
 
@@ -241,7 +248,8 @@ TEST(FormReader, LoadsEveryValueOfAGoodDefinition) {
   ASSERT_NE(Form->Open1, nullptr);
   EXPECT_EQ(Form->Label1, nullptr);
   EXPECT_EQ(Form->ComponentCount(), 5);
-  for (int I = 0; I < Form->ComponentCount(); ++I) EXPECT_EQ(Form->Components(I)->Owner(), Form.get());
+  for (int I = 0; I < Form->ComponentCount(); ++I)
+    EXPECT_EQ(Form->Components(I)->Owner(), Form.get());
 
   TTestGauge& G1 = *Form->Gauge1;
   EXPECT_EQ(G1.Name(), "Gauge1");
@@ -324,107 +332,205 @@ std::string NestedObjects(int Depth) {
 
 const std::vector<TBadCase>& BadCases() {
   static const std::vector<TBadCase> Cases = {
-      {"unknown property", InGauge("    Foo = 1\n"), 3,
+      {"unknown property",
+       InGauge("    Foo = 1\n"),
+       3,
        {"property 'Foo' does not exist in TTestGauge 'Gauge1'"}},
-      {"unknown property of a sub-object", InGauge("    Pen.Colour = 1\n"), 3,
+      {"unknown property of a sub-object",
+       InGauge("    Pen.Colour = 1\n"),
+       3,
        {"property 'Pen.Colour' does not exist in TTestGauge 'Gauge1'", "TTestPen"}},
-      {"dotted name through a plain value", InGauge("    Count.Low = 1\n"), 3,
+      {"dotted name through a plain value",
+       InGauge("    Count.Low = 1\n"),
+       3,
        {"property 'Count.Low' does not exist", "'Count' is not an object"}},
-      {"string for a number", InGauge("    Count = 'ten'\n"), 3,
+      {"string for a number",
+       InGauge("    Count = 'ten'\n"),
+       3,
        {"bad value for property 'Count' of TTestGauge 'Gauge1'", "expected a number"}},
-      {"number out of range", InGauge("    Count = 1001\n"), 3,
+      {"number out of range",
+       InGauge("    Count = 1001\n"),
+       3,
        {"property 'Count'", "1001 is out of range 0..1000"}},
-      {"negative number out of range", InGauge("    Count = -1\n"), 3,
+      {"negative number out of range",
+       InGauge("    Count = -1\n"),
+       3,
        {"property 'Count'", "-1 is out of range"}},
-      {"unknown identifier", InGauge("    Level = lvMedium\n"), 3,
+      {"unknown identifier",
+       InGauge("    Level = lvMedium\n"),
+       3,
        {"property 'Level'", "unknown identifier 'lvMedium'"}},
-      {"fraction for an integer", InGauge("    Level = 1.5\n"), 3,
+      {"fraction for an integer",
+       InGauge("    Level = 1.5\n"),
+       3,
        {"property 'Level'", "number 1.5"}},
-      {"unknown enumeration value", InGauge("    Shape = tsHexagon\n"), 3,
+      {"unknown enumeration value",
+       InGauge("    Shape = tsHexagon\n"),
+       3,
        {"property 'Shape'", "'tsHexagon' is not one of tsCircle, tsSquare, tsTriangle"}},
-      {"number for a Boolean", InGauge("    Active = 1\n"), 3,
+      {"number for a Boolean",
+       InGauge("    Active = 1\n"),
+       3,
        {"property 'Active'", "expected True or False"}},
-      {"unknown set member", InGauge("    Options = [toFirst, toFourth]\n"), 3,
+      {"unknown set member",
+       InGauge("    Options = [toFirst, toFourth]\n"),
+       3,
        {"property 'Options'", "'toFourth' is not one of toFirst, toSecond, toThird"}},
-      {"identifier for a set", InGauge("    Options = toFirst\n"), 3,
+      {"identifier for a set",
+       InGauge("    Options = toFirst\n"),
+       3,
        {"property 'Options'", "expected a set"}},
-      {"identifier for a string", InGauge("    Text = one\n"), 3,
+      {"identifier for a string",
+       InGauge("    Text = one\n"),
+       3,
        {"property 'Text'", "expected a string in quotes, found identifier 'one'"}},
-      {"list for a string", InGauge("    Text = (\n      'a'\n      'b')\n"), 3,
+      {"list for a string",
+       InGauge("    Text = (\n      'a'\n      'b')\n"),
+       3,
        {"property 'Text'", "found a list"}},
-      {"item list for a string", InGauge("    Text = <\n      item\n        X = 1\n      end>\n"),
-       3, {"property 'Text'", "found an item list"}},
-      {"binary data for a string", InGauge("    Text = {\n      0A0B}\n"), 3,
+      {"item list for a string",
+       InGauge("    Text = <\n      item\n        X = 1\n      end>\n"),
+       3,
+       {"property 'Text'", "found an item list"}},
+      {"binary data for a string",
+       InGauge("    Text = {\n      0A0B}\n"),
+       3,
        {"property 'Text'", "found binary data"}},
-      {"value for a sub-object", InGauge("    Pen = 3\n"), 3,
+      {"value for a sub-object",
+       InGauge("    Pen = 3\n"),
+       3,
        {"property 'Pen'", "it is an object", "'Pen.Width'"}},
-      {"unknown method", InGauge("    OnPoke = FormStop\n"), 3,
+      {"value the component refuses",
+       InGauge("    Pen.Width = -1\n"),
+       3,
+       {"setting property 'Pen.Width' of TTestGauge 'Gauge1' failed",
+        "cannot be narrower than nothing"}},
+      {"designer position that is not a number",
+       "object TestForm: TTestForm\n  object MainMenu1: TMainMenu\n    Left = 'x'\n  end\nend\n",
+       3,
+       {"bad value for property 'Left' of TMainMenu 'MainMenu1'", "expected a number"}},
+      {"size of a component that has none",
+       "object TestForm: TTestForm\n  object MainMenu1: TMainMenu\n    Width = 8\n  end\nend\n",
+       3,
+       {"property 'Width' does not exist in TMainMenu 'MainMenu1'"}},
+      {"unknown method",
+       InGauge("    OnPoke = FormStop\n"),
+       3,
        {"unknown method 'FormStop' for property 'OnPoke'", "TTestForm"}},
-      {"method of the wrong kind", InGauge("    OnPress = FormStart\n"), 3,
+      {"method of the wrong kind",
+       InGauge("    OnPress = FormStart\n"),
+       3,
        {"bad value for property 'OnPress'", "'FormStart'", "mouse event"}},
-      {"unknown reference", InGauge("    Text = 'a'\n    Buddy = Gauge9\n"), 4,
+      {"unknown reference",
+       InGauge("    Text = 'a'\n    Buddy = Gauge9\n"),
+       4,
        {"unknown reference", "property 'Buddy'", "'Gauge9'"}},
-      {"reference to a component of the wrong class", InGauge("    Buddy = MainMenu1\n"), 3,
+      {"reference to a component of the wrong class",
+       InGauge("    Buddy = MainMenu1\n"),
+       3,
        {"property 'Buddy'", "needs a TTestGauge", "'MainMenu1' is a TMainMenu"}},
-      {"reference to another form's component", InGauge("    Buddy = Form2.Gauge1\n"), 3,
+      {"reference to another form's component",
+       InGauge("    Buddy = Form2.Gauge1\n"),
+       3,
        {"unknown reference", "'Form2.Gauge1'"}},
-      {"unknown class", "object TestForm: TTestForm\n  Title = 'x'\n  object Button1: TButton\n  end\nend\n",
-       3, {"unknown class 'TButton' of object 'Button1'"}},
+      {"unknown class",
+       "object TestForm: TTestForm\n  Title = 'x'\n  object Button1: TButton\n  end\nend\n",
+       3,
+       {"unknown class 'TButton' of object 'Button1'"}},
       {"wrong class for the field",
-       "object TestForm: TTestForm\n  object MainMenu1: TTestGauge\n  end\nend\n", 2,
+       "object TestForm: TTestForm\n  object MainMenu1: TTestGauge\n  end\nend\n",
+       2,
        {"field 'MainMenu1' of TTestForm is a TMainMenu", "class TTestGauge"}},
       {"duplicate component name",
-       "object TestForm: TTestForm\n  object Label2: TLabel\n  end\n  object label2: TLabel\n  end\nend\n",
-       4, {"duplicate component name 'label2'"}},
+       "object TestForm: TTestForm\n  object Label2: TLabel\n  end\n  object label2: TLabel\n  "
+       "end\nend\n",
+       4,
+       {"duplicate component name 'label2'"}},
       {"component named like the form",
-       "object TestForm: TTestForm\n  object TestForm: TLabel\n  end\nend\n", 2,
+       "object TestForm: TTestForm\n  object TestForm: TLabel\n  end\nend\n",
+       2,
        {"duplicate component name 'TestForm'"}},
-      {"definition of another form", "object Form1: TForm1\nend\n", 1,
+      {"definition of another form",
+       "object Form1: TForm1\nend\n",
+       1,
        {"'TForm1'", "the form is a TTestForm"}},
-      {"menu item outside a menu", "object TestForm: TTestForm\n  object File1: TMenuItem\n  end\nend\n",
-       2, {"TMenuItem 'File1' must be inside a TMainMenu or a TMenuItem"}},
+      {"menu item outside a menu",
+       "object TestForm: TTestForm\n  object File1: TMenuItem\n  end\nend\n",
+       2,
+       {"TMenuItem 'File1' must be inside a TMainMenu or a TMenuItem"}},
       {"control inside a menu",
        "object TestForm: TTestForm\n  object MainMenu1: TMainMenu\n    object Label1: TLabel\n"
        "    end\n  end\nend\n",
-       3, {"TLabel 'Label1' cannot be inside TMainMenu 'MainMenu1'"}},
+       3,
+       {"TLabel 'Label1' cannot be inside TMainMenu 'MainMenu1'"}},
       {"control inside a control that holds none",
-       InGauge("    object Gauge2: TTestGauge\n    end\n"), 3,
+       InGauge("    object Gauge2: TTestGauge\n    end\n"),
+       3,
        {"TTestGauge 'Gauge2' cannot be inside TTestGauge 'Gauge1'"}},
-      {"missing end", "object TestForm: TTestForm\n  object Gauge1: TTestGauge\n    Count = 1\nend\n",
-       5, {"unexpected end of text", "'end' missing for object 'TestForm' begun on line 1"}},
-      {"end without object", "object TestForm: TTestForm\nend\nend\n", 3,
+      {"missing end",
+       "object TestForm: TTestForm\n  object Gauge1: TTestGauge\n    Count = 1\nend\n",
+       5,
+       {"unexpected end of text", "'end' missing for object 'TestForm' begun on line 1"}},
+      {"end without object",
+       "object TestForm: TTestForm\nend\nend\n",
+       3,
        {"'end' without a matching 'object'"}},
       {"property after the objects inside",
-       "object TestForm: TTestForm\n  object Gauge1: TTestGauge\n  end\n  Title = 'x'\nend\n", 4,
+       "object TestForm: TTestForm\n  object Gauge1: TTestGauge\n  end\n  Title = 'x'\nend\n",
+       4,
        {"found 'Title'", "properties come before the objects inside"}},
-      {"text after the form", "object TestForm: TTestForm\nend\nobject X: TLabel\nend\n", 3,
+      {"text after the form",
+       "object TestForm: TTestForm\nend\nobject X: TLabel\nend\n",
+       3,
        {"after the end of object 'TestForm'"}},
       {"unterminated string", InGauge("    Text = 'abc\n"), 3, {"unterminated string"}},
-      {"unterminated string at the end of the text", "object TestForm: TTestForm\n  Title = 'abc", 2,
+      {"unterminated string at the end of the text",
+       "object TestForm: TTestForm\n  Title = 'abc",
+       2,
        {"unterminated string"}},
-      {"missing value", InGauge("    Text = ]\n"), 3,
+      {"missing value",
+       InGauge("    Text = ]\n"),
+       3,
        {"expected a value for property 'Text', found ']'"}},
-      {"missing value at the end of the text", "object TestForm: TTestForm\n  Title =\n", 3,
+      {"missing value at the end of the text",
+       "object TestForm: TTestForm\n  Title =\n",
+       3,
        {"unexpected end of text: expected a value for property 'Title'"}},
-      {"missing equals sign", InGauge("    Text 'a'\n"), 3,
+      {"missing equals sign",
+       InGauge("    Text 'a'\n"),
+       3,
        {"expected '=' after property 'Text', found a string"}},
-      {"string joined to a number", InGauge("    Text = 'a' +\n      5\n"), 4,
+      {"string joined to a number",
+       InGauge("    Text = 'a' +\n      5\n"),
+       4,
        {"expected a string after '+'"}},
       {"stray character", InGauge("    Count = 5;\n"), 3, {"unexpected character ';'"}},
-      {"number too large", InGauge("    Count = 99999999999999999999\n"), 3,
+      {"number too large",
+       InGauge("    Count = 99999999999999999999\n"),
+       3,
        {"number 99999999999999999999 is out of range"}},
-      {"number run into a name", InGauge("    Count = 5px\n"), 3,
+      {"number run into a name",
+       InGauge("    Count = 5px\n"),
+       3,
        {"unexpected character 'p' after number 5"}},
-      {"character code beyond Unicode", InGauge("    Text = #1114112\n"), 3,
+      {"character code beyond Unicode",
+       InGauge("    Text = #1114112\n"),
+       3,
        {"character code too large"}},
       {"unclosed set", InGauge("    Options = [toFirst\n"), 4, {"expected ',' or ']'"}},
-      {"unclosed binary data", "object TestForm: TTestForm\n  Data = {\n    0A0B\n", 2,
+      {"unclosed binary data",
+       "object TestForm: TTestForm\n  Data = {\n    0A0B\n",
+       2,
        {"binary data begun here has no closing '}'"}},
       {"odd binary data", InGauge("    Text = {0A0}\n"), 3, {"odd number of hexadecimal digits"}},
       {"empty text", "  \n\n", 3, {"the text is empty"}},
-      {"binary form definition", std::string("TPF0\x07TTestForm", 14), 1,
+      {"binary form definition",
+       std::string("TPF0\x07TTestForm", 14),
+       1,
        {"binary form definition"}},
-      {"inherited object", "inherited TestForm: TTestForm\nend\n", 1,
+      {"inherited object",
+       "inherited TestForm: TTestForm\nend\n",
+       1,
        {"'inherited' objects are not supported"}},
       {"objects nested too deeply", NestedObjects(70), 65, {"nested too deeply"}},
   };
@@ -445,8 +551,8 @@ TEST_P(FormReaderFaults, RaisesAClearErrorNamingTheLine) {
     std::string Head = "Error reading form TTestForm, line " + std::to_string(Case.Line) + ": ";
     EXPECT_EQ(Message.substr(0, Head.size()), Head) << Case.What << "\n" << Message;
     for (const std::string& Part : Case.Expected)
-      EXPECT_NE(Message.find(Part), std::string::npos)
-          << Case.What << ": '" << Part << "' not in\n" << Message;
+      EXPECT_NE(Message.find(Part), std::string::npos) << Case.What << ": '" << Part << "' not in\n"
+                                                       << Message;
   }
   // A definition that fails is never finished.
   for (const std::string& Entry : Log) EXPECT_NE(Entry.rfind("Loaded", 0), 0u) << Entry;
@@ -471,7 +577,8 @@ INSTANTIATE_TEST_SUITE_P(Malformed, FormReaderFaults, testing::ValuesIn(BadCases
 TEST(FormReader, NestingUpToTheLimitIsRead) {
   // 63 objects inside the form: the form plus 63 is the deepest accepted.
   std::string Text = "object TestForm: TTestForm\n";
-  for (int I = 0; I < MaxFormNesting - 1; ++I) Text += "object X" + std::to_string(I) + ": TLabel\n";
+  for (int I = 0; I < MaxFormNesting - 1; ++I)
+    Text += "object X" + std::to_string(I) + ": TLabel\n";
   for (int I = 0; I < MaxFormNesting; ++I) Text += "end\n";
   EXPECT_NO_THROW(ParseFormDefinition("TTestForm", Text));
 }
@@ -651,10 +758,10 @@ TEST_F(ProgramForms, AboutWindowDefinitionLoadsEveryValue) {
     const char* Name;
     int Left, Top;
   };
-  for (const TExpectedLabel& E : {TExpectedLabel{F.Label1, "Label1", 78, 29},
-                                  TExpectedLabel{F.Label3, "Label3", 68, 66},
-                                  TExpectedLabel{F.Hiperlacze1, "Hiperlacze1", 82, 103},
-                                  TExpectedLabel{F.Label4, "Label4", 34, 141}}) {
+  for (const TExpectedLabel& E :
+       {TExpectedLabel{F.Label1, "Label1", 78, 29}, TExpectedLabel{F.Label3, "Label3", 68, 66},
+        TExpectedLabel{F.Hiperlacze1, "Hiperlacze1", 82, 103},
+        TExpectedLabel{F.Label4, "Label4", 34, 141}}) {
     ASSERT_NE(E.Label, nullptr) << E.Name;
     EXPECT_EQ(E.Label->Name(), E.Name);
     EXPECT_EQ(E.Label->Parent(), &F) << E.Name;

@@ -60,18 +60,20 @@ start_program() {
   wait_for 30 probe Tavelo || fail "the main window did not appear"
 }
 
-# Sets W_<key> from what winprobe reports of the visible window captioned $1.
+# Sets ${2:-W}_<key> from what winprobe reports of the visible window
+# captioned $1; fails if there is none.
 probe() {
   "$WINE" "$WINEPROBE" window "$1" >"$WORK/probe" 2>/dev/null || return 1
   local key value
   while IFS='=' read -r key value; do
-    printf -v "W_$key" '%s' "${value%$'\r'}"
+    printf -v "${2:-W}_$key" '%s' "$value"
   done < <(tr -d '\r' <"$WORK/probe")
 }
 
-expect() {  # expect NAME VALUE: W_NAME must equal VALUE
-  local actual="W_$1"
-  [ "${!actual-}" = "$2" ] || fail "$3: $1 is '${!actual-}', expected '$2'"
+no_window() { ! probe "$1" X; }
+
+expect() {  # expect VARIABLE VALUE WHAT
+  [ "${!1-}" = "$2" ] || fail "$3: ${1#*_} is '${!1-}', expected '$2'"
 }
 
 # Moves the pointer there in two steps, so that it surely moves.

@@ -12,6 +12,10 @@ mkdir -p "$prefix"
 # No display: the prefix is made without windows (and without asking to
 # install Mono or Gecko, which the program does not need).
 env -u DISPLAY /usr/lib/wine/wine64 wineboot --init
+# Wine's own fonts (MS Sans Serif of the forms, Marlett of the caption
+# buttons) are not found where Debian installs them; a prefix takes fonts
+# from its Fonts folder.
+cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
 # "Courier New" is the readout's font; Debian has its metric twin.
 cat >"$prefix/fonts.reg" <<'REG'
 REGEDIT4

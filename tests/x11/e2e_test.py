@@ -42,7 +42,8 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
 
     def run(self, *args, check=True):
-        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True)
+        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True,
+                              timeout=60)
 
     def scene(self, background, *rects):
         """rects: (x, y, width, height, colour)"""
@@ -107,7 +108,7 @@ class Tavelo:
     def find_window(self, name, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            r = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+            r = self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
                                  "--name", "^%s$" % name, check=False)
             if r.stdout.split():
                 return int(r.stdout.split()[0])
@@ -117,7 +118,7 @@ class Tavelo:
         raise AssertionError("no visible window %r" % name)
 
     def visible(self, name):
-        r = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+        r = self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
                              "--name", "^%s$" % name, check=False)
         return bool(r.stdout.split())
 
@@ -126,19 +127,45 @@ class Tavelo:
         self.desktop.run("import", "-window", str(window), "-depth", "8", path)
         return read_ppm(path)
 
+    def tesseract(self, w, h, pixels, psm):
+        path = os.path.join(self.tmp, "ocr.ppm")
+        write_ocr_image(path, w, h, pixels, 0)
+        r = subprocess.run(["tesseract", path, "-", "--psm", str(psm)], capture_output=True,
+                           text=True, timeout=60)
+        return r.stdout.strip()
+
     def ocr(self, window, psm, skip_menu):
         w, h, pixels = self.screenshot(window)
         top = 0
         if skip_menu:  # the client area starts at the first row as white as the form
             while top < h and pixels[top * w * 3:top * w * 3 + 3] != b"\xff\xff\xff":
                 top += 1
-        path = os.path.join(self.tmp, "ocr.ppm")
-        write_ocr_image(path, w, h, pixels, top)
-        r = subprocess.run(["tesseract", path, "-", "--psm", str(psm)], capture_output=True, text=True)
-        return r.stdout.strip()
+        return self.tesseract(w, h - top, pixels[top * w * 3:], psm)
 
     def readout(self):
         return self.ocr(self.window, 7, True).replace(" ", "")
+
+    def readout_by_glyph(self, count):
+        """The readout read one character cell at a time (the face is
+        monospaced): tesseract takes a row of question marks for twos, but
+        reads each alone."""
+        w, h, pixels = self.screenshot(self.window)
+        top = 0
+        while top < h and pixels[top * w * 3:top * w * 3 + 3] != b"\xff\xff\xff":
+            top += 1
+        dark = [(x, y) for y in range(top, h) for x in range(w)
+                if sum(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3]) < 384]
+        if not dark:
+            return ""
+        left, right = min(x for x, _ in dark), max(x for x, _ in dark) + 1
+        upper, lower = min(y for _, y in dark), max(y for _, y in dark) + 1
+        text = ""
+        for i in range(count):
+            x0 = left + (right - left) * i // count
+            x1 = left + (right - left) * (i + 1) // count
+            cell = b"".join(pixels[(y * w + x0) * 3:(y * w + x1) * 3] for y in range(upper, lower))
+            text += self.tesseract(x1 - x0, lower - upper, cell, 10)
+        return text
 
     def wait_readout(self, expected, timeout=20):
         """The readout once it shows `expected`, or the last one read."""
@@ -184,7 +211,8 @@ class Case(unittest.TestCase):
 
 class StartUp(Case):
     def test_readout_before_any_movement(self):
-        self.assertReadout("??????????")
+        time.sleep(0.5)
+        self.assertEqual(self.tavelo.readout_by_glyph(10), "??????????")
         self.assertEqual(self.tavelo.errors(), "")
 
 
@@ -296,7 +324,9 @@ class About(Case):
 
     def test_about_window_shows_texts_and_link_opens(self):
         about = self.open_about()
-        text = self.tavelo.ocr(about, 6, False)
+        deadline, text = time.time() + 10, ""
+        while "Tavelo ver. 0.10" not in text and time.time() < deadline:
+            text = self.tavelo.ocr(about, 6, False)
         self.assertIn("Tavelo ver. 0.10", text)
         # The link label sits at 82,103 in the window's client area.
         self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")

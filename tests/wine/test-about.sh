@@ -1,0 +1,49 @@
+# The About menu opens the About window modally; the readout still follows
+# the pointer; a press on the link asks the shell to open its address; the
+# close box hides the window and gives the main window back its place on
+# top.   test-about.sh TAVELO.EXE
+source "$(dirname "$0")/lib.sh"
+start_display
+start_program "$1"
+href=$(sed -n "s/^ *HREF = '\(.*\)'\$/\1/p" "$HERE/../../ui/about/Unit2.dfm")
+[ -n "$href" ] || fail "no HREF in Unit2.dfm"
+
+# The About window opens over the readout: drag the main window by its
+# caption down out of its way first.
+xdotool mousemove $((W_window_left + 30)) $((W_window_top + 8)) mousedown 1 \
+  mousemove $((W_window_left + 40)) $((W_window_top + 100)) \
+  mousemove $((W_window_left + 30)) $((W_window_top + 400)) mouseup 1
+wait_for 5 eval 'probe Tavelo && [ "$W_window_top" -ge 500 ]' || fail "the main window did not move"
+
+click_at $((W_client_left + 15)) "$W_menubar_y"
+wait_for 10 probe About A || fail "the About menu did not open the About window"
+what="the About window"
+expect A_window_left 316 "$what"
+expect A_window_top 161 "$what"
+[ $((A_client_right - A_client_left))x$((A_client_bottom - A_client_top)) = 317x218 ] ||
+  fail "$what's client area is not 317x218"
+expect A_toolwindow 0 "$what"
+expect A_sizeable 0 "$what (a fixed border)"
+expect A_sysmenu 1 "$what"
+expect A_minimizebox 1 "$what"
+expect A_maximizebox 1 "$what"
+probe Tavelo
+expect W_enabled 0 "the main window while About is shown (modal)"
+cat $WORK/program.err; expect W_topmost 0 "the main window while About is shown (not above it)"
+
+# Over the About window's white margin, below its text.
+point_at $((A_client_left + 3)) $((A_client_bottom - 3))
+expect_readout_matches_screen $((A_client_left + 3)) $((A_client_bottom - 3))
+
+exit 0; click_at $((A_client_left + 82 + 10)) $((A_client_top + 103 + 8))
+wait_for 10 grep -qxF "$href" "$WORK/opened" 2>/dev/null ||
+  fail "pressing the link did not ask the shell to open $href"
+probe About A || fail "$what closed when the link was pressed"
+
+click_at "$A_closebox_x" "$A_closebox_y"
+wait_for 10 no_window About || fail "the close box did not close $what"
+probe Tavelo
+expect W_enabled 1 "the main window after About"
+expect W_topmost 1 "the main window after About"
+[ "$(grep -c . "$WORK/opened")" = 1 ] || fail "the address was opened more than once"
+echo "ok: About window, link opened $href"
