@@ -1,1 +1,109 @@
-int main() { return 0; }
+// Time per measured movement on the X server in $DISPLAY (bench/run starts a
+// 1920x1080 Xvfb of its own), through the program's own SpanWidth and
+// SpanHeight and the X11 back end's live pixel reads.
+//
+// It paints a scene on the root window: a flat background (the worst case:
+// both runs cross the whole display), a 120x33 box and a one-pixel line.
+// For each read-ahead depth it prints the time per movement; depth 0 is one
+// request per read, the baseline. The floor is one request for the whole row
+// and one for the whole column. Then the resident memory after 100 and after
+// many movements. Figures only; nothing is asserted.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "measure/span.h"
+#include "ui/main/utavelo.h"
+#include "winapi/winapi.h"
+
+// The X side of the benchmark (scene.cpp), kept apart: Xlib's Screen type
+// and the component library's Screen object cannot meet in one file.
+void PaintScene();
+double FloorSeconds(TPoint P);
+namespace x11 {
+void SetReadAhead(int Depth);
+int ReadAhead();
+}  // namespace x11
+
+using Clock = std::chrono::steady_clock;
+
+static double Seconds(Clock::time_point From) {
+  return std::chrono::duration<double>(Clock::now() - From).count();
+}
+
+struct TCase {
+  const char* Name;
+  TPoint At;
+  const char* Expected;
+};
+
+static std::string Measure(TPoint P) {
+  return std::to_string(SpanWidth(P)) + "x" + std::to_string(SpanHeight(P));
+}
+
+// Average seconds per movement: at least MinRuns, and on for about Budget seconds.
+static double PerMovement(TPoint P, std::string& Readout, double Budget = 1.0, int MinRuns = 3) {
+  Readout = Measure(P);  // warm
+  int Runs = 0;
+  auto Start = Clock::now();
+  while (Runs < MinRuns || Seconds(Start) < Budget) {
+    Readout = Measure(P);
+    ++Runs;
+  }
+  return Seconds(Start) / Runs;
+}
+
+static long ResidentKiB() {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmRSS:", 0) == 0) return std::atol(Line.c_str() + 6);
+  return -1;
+}
+
+int main(int Argc, char** Argv) {
+  long MemoryMovements = Argc > 1 ? std::atol(Argv[1]) : 100000;
+  ScreenCanvas = new TCanvas;
+  ScreenCanvas->SetHandle(GetDC(nullptr));
+  PaintScene();
+  std::printf("screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+
+  const TCase Cases[] = {{"flat full screen", {300, 900}, "1920x1080"},
+                         {"120x33 box", {850, 515}, "120x33"},
+                         {"1-pixel line", {1500, 500}, "1x400"}};
+  double FloorTime = FloorSeconds({300, 900});
+  std::printf("floor (one request for the row, one for the column): %.3f ms\n\n", FloorTime * 1e3);
+
+  const int Depths[] = {0, 4, 16, 64, 256, 1024};
+  std::printf("%-18s %7s %12s %10s %12s  %s\n", "case", "ahead", "ms/movement", "x floor",
+              "x baseline", "readout");
+  int Default = x11::ReadAhead();
+  for (const TCase& C : Cases) {
+    double Baseline = 0;
+    for (int Depth : Depths) {
+      x11::SetReadAhead(Depth);
+      std::string Readout;
+      double T = PerMovement(C.At, Readout, Depth == 0 ? 2.0 : 1.0);
+      if (Depth == 0) Baseline = T;
+      std::printf("%-18s %7d %12.3f %10.1f %12.3f  %s%s\n", C.Name, Depth, T * 1e3, T / FloorTime,
+                  T / Baseline, Readout.c_str(), Readout == C.Expected ? "" : "  WRONG");
+    }
+    std::printf("\n");
+  }
+
+  x11::SetReadAhead(Default);
+  std::printf("default read-ahead: %d\n", Default);
+  std::string Readout;
+  for (int I = 0; I < 100; ++I) Readout = Measure(Cases[1].At);
+  long After100 = ResidentKiB();
+  auto Start = Clock::now();
+  for (long I = 100; I < MemoryMovements; ++I) Readout = Measure(Cases[1].At);
+  long AfterMany = ResidentKiB();
+  std::printf("resident after 100 movements: %ld KiB; after %ld: %ld KiB (%+ld KiB) in %.1f s\n",
+              After100, MemoryMovements, AfterMany, AfterMany - After100, Seconds(Start));
+  return 0;
+}

@@ -107,7 +107,7 @@ TTextMetrics FontMetrics(const TFontSpec& Font);
 // The message loop. ProcessMessage handles one pending message (a window
 // event or a recorded input event for the hook) and returns false when none
 // is pending; WaitMessage blocks until one is; WakeUp makes a waiting
-// WaitMessage return.
+// WaitMessage return. WakeUp must be safe to call from a signal handler.
 bool ProcessMessage();
 void WaitMessage();
 void WakeUp();

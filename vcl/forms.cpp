@@ -1,6 +1,7 @@
 #include "vcl/forms.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include "vcl/formreader.h"
@@ -371,9 +372,40 @@ void TApplication::SetTitle(const std::string& Value) {
   backend::SetApplicationTitle(Value);
 }
 
+namespace {
+
+// A request to end from outside (Ctrl+C, kill, a closed terminal). The
+// handler only notes it and wakes the loop; the loop then closes the main
+// form, so shutdown runs its usual course and the hook is removed.
+volatile std::sig_atomic_t QuitSignal = 0;
+
+extern "C" void NoteQuitSignal(int Signal) {
+  QuitSignal = Signal;
+  backend::WakeUp();
+}
+
+const int QuitSignals[] = {SIGINT, SIGTERM,
+#ifdef SIGHUP
+                           SIGHUP
+#endif
+};
+
+}  // namespace
+
 void TApplication::Run() {
+  using THandler = void (*)(int);
+  THandler Previous[std::size(QuitSignals)];
+  backend::WakeUp();  // makes sure the wake-up channel exists before a handler needs it
+  for (std::size_t I = 0; I < std::size(QuitSignals); ++I) Previous[I] = std::signal(QuitSignals[I], NoteQuitSignal);
   if (FMainForm != nullptr) Guarded([&] { FMainForm->Show(); });
   while (!FTerminated) Guarded([&] { HandleMessage(); });
+  for (std::size_t I = 0; I < std::size(QuitSignals); ++I) std::signal(QuitSignals[I], Previous[I]);
+}
+
+bool TApplication::TakeQuitSignal() {
+  if (QuitSignal == 0) return false;
+  QuitSignal = 0;
+  return true;
 }
 
 void TApplication::Terminate() {
@@ -382,6 +414,13 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleMessage() {
+  if (TakeQuitSignal()) {
+    if (FMainForm != nullptr)
+      FMainForm->Close();
+    else
+      Terminate();
+    return;
+  }
   if (backend::ProcessMessage()) return;
   Idle();
   if (!FTerminated) backend::WaitMessage();

@@ -159,8 +159,11 @@ class TApplication : public TComponent {
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // Handles one message, or idles and waits when there is none.
+  // Handles one message, or idles and waits when there is none. A quit
+  // signal (SIGINT, SIGTERM, SIGHUP) noted meanwhile closes the main form.
   void HandleMessage();
+  // True once after a quit signal arrived.
+  static bool TakeQuitSignal();
   // Handles every pending message, without waiting.
   void ProcessMessages();
   // The idle step: tells controls that the pointer entered or left them.

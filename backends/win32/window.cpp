@@ -239,7 +239,11 @@ HWND ApplicationWindow() {
 
 void ShowApplicationWindow() {
   HWND App = ApplicationWindow();
-  if (App != nullptr && !IsWindowVisible(App)) ShowWindow(App, SW_SHOWNOACTIVATE);
+  if (App == nullptr || IsWindowVisible(App)) return;
+  ShowWindow(App, SW_SHOWNOACTIVATE);
+  // Lowest of all: a form it owns is then never placed right above it, where
+  // Wine keeps the form topmost when asked to make it not topmost.
+  SetWindowPos(App, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void ReportGeometry(HWND Handle) {
@@ -384,7 +388,6 @@ void SetWindowStayOnTop(WindowId Window, bool OnTop) {
   Data->Params.StayOnTop = OnTop;
   SetWindowPos(HandleOf(Window), OnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-  std::fprintf(stderr, "DEBUG topmost %d -> %lx\n", OnTop, (long)GetWindowLongPtrA(HandleOf(Window), GWL_EXSTYLE));
 }
 
 void SetWindowEnabled(WindowId Window, bool Enabled) {

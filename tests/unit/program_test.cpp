@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "desktop.h"
 #include "ui/about/Unit2.h"
@@ -78,6 +79,26 @@ TEST_F(ProgramRun, StartsHooksMeasuresAndRemovesTheHookOnClose) {
   EXPECT_EQ(headless::UnhookCalls(), 1);
   EXPECT_LT(Position("HideWindow Tavelo"), Position("UnhookWindowsHookEx"));
   EXPECT_LT(Position("UnhookWindowsHookEx"), Position("FreeWindow Tavelo"));
+}
+
+// A quit signal is only noted by its handler; the loop then closes the main
+// window, also from inside the About window's modal loop.
+TEST_F(ProgramRun, QuitSignalsCloseTheProgramThroughTheLoop) {
+  for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+    headless::Reset();
+    DoneApplication();
+    InitApplication();
+    Form1 = nullptr;
+    FormaOProgramie = nullptr;
+    PostEvent(MainWindow, TEventKind::MenuChoose, 0);
+    headless::Post([Signal] { std::raise(Signal); });
+    TaveloMain();
+    EXPECT_TRUE(Application->Terminated()) << Signal;
+    DoneApplication();
+    EXPECT_TRUE(headless::Hooks().empty()) << Signal;
+    InitApplication();
+  }
+  EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);  // the program's handlers are gone again
 }
 
 TEST_F(ProgramRun, ShutdownDestroysTheAboutWindowBeforeTheMainWindow) {

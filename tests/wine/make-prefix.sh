@@ -16,14 +16,18 @@ env -u DISPLAY /usr/lib/wine/wine64 wineboot --init
 # buttons) are not found where Debian installs them; a prefix takes fonts
 # from its Fonts folder.
 cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
-# "Courier New" is the readout's font; Debian has its metric twin.
-cat >"$prefix/fonts.reg" <<'REG'
+# "Courier New" is the readout's font; Debian has its metric twin. The tests
+# run without a window manager: Wine draws every window's caption and frame.
+cat >"$prefix/settings.reg" <<'REG'
 REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "Courier New"="Liberation Mono"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Decorated"="N"
 REG
-reg=$(realpath "$prefix/fonts.reg")
+reg=$(realpath "$prefix/settings.reg")
 env -u DISPLAY /usr/lib/wine/wine64 regedit /S "Z:${reg//\//\\}"
 /usr/lib/wine/wineserver -w
 touch "$prefix/.tavelo-ready"

@@ -29,20 +29,20 @@ expect A_minimizebox 1 "$what"
 expect A_maximizebox 1 "$what"
 probe Tavelo
 expect W_enabled 0 "the main window while About is shown (modal)"
-cat $WORK/program.err; expect W_topmost 0 "the main window while About is shown (not above it)"
+expect W_topmost 0 "the main window while About is shown (not above it)"
 
 # Over the About window's white margin, below its text.
 point_at $((A_client_left + 3)) $((A_client_bottom - 3))
 expect_readout_matches_screen $((A_client_left + 3)) $((A_client_bottom - 3))
 
-exit 0; click_at $((A_client_left + 82 + 10)) $((A_client_top + 103 + 8))
+click_at $((A_client_left + 82 + 10)) $((A_client_top + 103 + 8))
 wait_for 10 grep -qxF "$href" "$WORK/opened" 2>/dev/null ||
   fail "pressing the link did not ask the shell to open $href"
 probe About A || fail "$what closed when the link was pressed"
 
 click_at "$A_closebox_x" "$A_closebox_y"
 wait_for 10 no_window About || fail "the close box did not close $what"
-probe Tavelo
+wait_for 5 eval 'probe Tavelo && [ "$W_enabled$W_topmost" = 11 ]' || true
 expect W_enabled 1 "the main window after About"
 expect W_topmost 1 "the main window after About"
 [ "$(grep -c . "$WORK/opened")" = 1 ] || fail "the address was opened more than once"
