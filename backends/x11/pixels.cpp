@@ -90,11 +90,24 @@ struct TAhead {
 };
 static std::deque<TAhead> InFlight;
 
-// What the caller did last: where it read, in which direction it moves, and
-// the colour it found, to guess the next pixel it will ask for.
-static int LastX = -1, LastY = -1, StepX = 0, StepY = 0;
-static int Window = 1;  // grows while guesses hit, shrinks on a miss
-static unsigned long LastPixel = 0;
+// The guess: the pixels the caller will ask for next lie on a line, Left of
+// them from (X, Y) in steps of (DX, DY).
+struct TStream {
+  int X = 0, Y = 0, DX = 0, DY = 0, Left = 0;
+};
+static TStream Expect;
+
+// What the guess is made from. A run is measured from an anchor pixel: a walk
+// back towards the display's near edge while the colour holds, then a count
+// forwards to the far edge while it holds; the width is followed by the
+// height through the same anchor.
+enum class TPhase { Walk, Count, Anchor };
+static TPhase Phase = TPhase::Anchor;
+static int AnchorX = -1, AnchorY = -1;
+static unsigned long AnchorPixel = 0;
+static bool Vertical = false;
+static int Window = 0;  // requests kept in flight: grows while guesses hold
+static const int FirstWindow = 4;
 
 static xcb_get_image_cookie_t Ask(int X, int Y) {
   return xcb_get_image_unchecked(Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<int16_t>(X),
@@ -119,16 +132,85 @@ static unsigned long Wait(xcb_get_image_cookie_t Cookie, int X, int Y) {
   return P;
 }
 
-// Sends guesses along the current direction, inside the root window, until
-// the window of guesses is full.
-static void TopUp() {
-  if (StepX == 0 && StepY == 0) return;
+// The position along the run's axis, in screen coordinates, and the
+// primary display's size along it.
+static int Along(int X, int Y) { return Vertical ? Y - OriginY() : X - OriginX(); }
+static int Far() { return GetSystemMetrics(Vertical ? SM_CYSCREEN : SM_CXSCREEN); }
+
+static void ExpectLine(int X, int Y, int Step, int Count) {
+  Expect = {X, Y, Vertical ? 0 : Step, Vertical ? Step : 0, Count > 0 ? Count : 0};
+}
+
+static void StartRun(int X, int Y, unsigned long Pixel, bool AlongColumn) {
+  AnchorX = X;
+  AnchorY = Y;
+  AnchorPixel = Pixel;
+  Vertical = AlongColumn;
+  int At = Along(X, Y);
+  if (At > 0) {
+    Phase = TPhase::Walk;
+    ExpectLine(X - (Vertical ? 0 : 1), Y - (Vertical ? 1 : 0), -1, At);
+  } else {
+    Phase = TPhase::Count;  // nothing to walk back over: the count starts here
+    ExpectLine(X, Y, 1, Far() - At);
+  }
+}
+
+// Moves the guess on past a read at (X, Y) that gave Pixel.
+static void Follow(bool Guessed, int X, int Y, unsigned long Pixel) {
+  if (!Guessed) {
+    // A fresh anchor: the height of the point whose width was just taken, or a new point.
+    StartRun(X, Y, Pixel, !Vertical && X == AnchorX && Y == AnchorY);
+    return;
+  }
+  int At = Along(X, Y);
+  bool Same = Pixel == AnchorPixel;
+  switch (Phase) {
+    case TPhase::Anchor:
+      StartRun(X, Y, Pixel, true);
+      return;
+    case TPhase::Walk:
+      if (Same && At > 0) {
+        --Expect.Left;
+        Expect.X += Expect.DX;
+        Expect.Y += Expect.DY;
+      } else {
+        Phase = TPhase::Count;  // from this pixel at the edge, else from the one after it
+        int From = Same ? 0 : 1;
+        ExpectLine(X + (Vertical ? 0 : From), Y + (Vertical ? From : 0), 1, Far() - At - From);
+      }
+      return;
+    case TPhase::Count:
+      if (Same && At + 1 < Far()) {
+        --Expect.Left;
+        Expect.X += Expect.DX;
+        Expect.Y += Expect.DY;
+      } else if (!Vertical) {
+        // The width is done: the height starts at the same point and walks up.
+        Phase = TPhase::Anchor;
+        Vertical = true;
+        ExpectLine(AnchorX, AnchorY, -1, Along(AnchorX, AnchorY) + 1);
+        Vertical = false;
+      } else {
+        Expect.Left = 0;  // the next movement's point cannot be guessed
+      }
+      return;
+  }
+}
+
+// Keeps requests for the guessed pixels in flight; those sent for an older
+// guess that no longer holds are dropped.
+static void Send() {
+  bool Matches = !InFlight.empty() && Expect.Left > 0 && InFlight.front().X == Expect.X &&
+                 InFlight.front().Y == Expect.Y &&
+                 (InFlight.size() < 2 || (InFlight[1].X == Expect.X + Expect.DX &&
+                                          InFlight[1].Y == Expect.Y + Expect.DY));
+  if (!Matches) DropAll();
+  if (Expect.Left <= 0 || static_cast<int>(InFlight.size()) > Window / 2) return;
   int W = DisplayWidth(Dpy, Scr), H = DisplayHeight(Dpy, Scr);
-  int X = InFlight.empty() ? LastX : InFlight.back().X;
-  int Y = InFlight.empty() ? LastY : InFlight.back().Y;
-  while (static_cast<int>(InFlight.size()) < Window) {
-    X += StepX;
-    Y += StepY;
+  int Queued = static_cast<int>(InFlight.size());
+  int X = Expect.X + Queued * Expect.DX, Y = Expect.Y + Queued * Expect.DY;
+  for (; Queued < Window && Queued < Expect.Left; ++Queued, X += Expect.DX, Y += Expect.DY) {
     if (X < 0 || Y < 0 || X >= W || Y >= H) break;
     InFlight.push_back({X, Y, Ask(X, Y)});
   }
@@ -137,40 +219,21 @@ static void TopUp() {
 
 COLORREF ReadRootPixel(int X, int Y) {
   if (!Conn) Setup();
+  if (MaxAhead == 0) return ToColorRef(Wait(Ask(X, Y), X, Y));
+  bool Guessed = Expect.Left > 0 && X == Expect.X && Y == Expect.Y;
   unsigned long Pixel;
-  int DX = X - LastX, DY = Y - LastY;
-  bool Adjacent = (DX == 0) != (DY == 0) && std::abs(DX) + std::abs(DY) == 1;
-  if (MaxAhead == 0) {
-    Pixel = Wait(Ask(X, Y), X, Y);
-  } else if (!InFlight.empty() && InFlight.front().X == X && InFlight.front().Y == Y) {
+  if (!InFlight.empty() && InFlight.front().X == X && InFlight.front().Y == Y) {
     TAhead A = InFlight.front();
     InFlight.pop_front();
     Pixel = Wait(A.Cookie, X, Y);
-    if (Window < MaxAhead) Window = Window * 2 > MaxAhead ? MaxAhead : Window * 2;
+    Window = Window * 2 > MaxAhead ? MaxAhead : Window * 2;
   } else {
     DropAll();
-    Window = 1;
-    InFlight.push_back({X, Y, Ask(X, Y)});
-    if (Adjacent) {
-      StepX = DX;
-      StepY = DY;
-      TopUp();
-    }
-    TAhead A = InFlight.front();
-    InFlight.pop_front();
-    Pixel = Wait(A.Cookie, X, Y);
+    Window = FirstWindow > MaxAhead ? MaxAhead : FirstWindow;
+    Pixel = Wait(Ask(X, Y), X, Y);
   }
-  if (MaxAhead > 0) {
-    if (Adjacent && (StepX != DX || StepY != DY)) {
-      DropAll();
-      StepX = DX;
-      StepY = DY;
-    }
-    TopUp();
-  }
-  LastX = X;
-  LastY = Y;
-  LastPixel = Pixel;
+  Follow(Guessed, X, Y, Pixel);
+  Send();
   return ToColorRef(Pixel);
 }
 
