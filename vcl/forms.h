@@ -109,7 +109,6 @@ class TCustomForm : public TWinControl {
   TPosition FPosition = poDesigned;
   TModalResult FModalResult = mrNone;
   bool FModal = false;
-  bool FCreated = false;
   backend::WindowId FHandle = 0;
   bool FSuppressTopMost = false;
 

@@ -106,7 +106,8 @@ static TPhase Phase = TPhase::Anchor;
 static int AnchorX = -1, AnchorY = -1;
 static unsigned long AnchorPixel = 0;
 static bool Vertical = false;
-static int Window = 0;  // requests kept in flight: grows while guesses hold
+static int RunSoFar = 0;  // pixels of the anchor's colour read since the anchor
+static int Window = 0;    // requests kept in flight
 static const int FirstWindow = 4;
 
 static xcb_get_image_cookie_t Ask(int X, int Y) {
@@ -114,12 +115,19 @@ static xcb_get_image_cookie_t Ask(int X, int Y) {
                                  static_cast<int16_t>(Y), 1, 1, ~0u);
 }
 
+// Requests whose replies nobody wants any more. Their replies come before
+// any later one, so they are read and thrown away on the way to the next
+// wanted reply: cheaper than xcb_discard_reply, which searches a list.
+static std::deque<xcb_get_image_cookie_t> Unwanted;
+
 static void DropAll() {
-  for (TAhead& A : InFlight) xcb_discard_reply(Conn, A.Cookie.sequence);
+  for (TAhead& A : InFlight) Unwanted.push_back(A.Cookie);
   InFlight.clear();
 }
 
 static unsigned long Wait(xcb_get_image_cookie_t Cookie, int X, int Y) {
+  for (; !Unwanted.empty(); Unwanted.pop_front())
+    std::free(xcb_get_image_reply(Conn, Unwanted.front(), nullptr));
   xcb_generic_error_t* Error = nullptr;
   xcb_get_image_reply_t* R = xcb_get_image_reply(Conn, Cookie, &Error);
   if (!R) {
@@ -142,6 +150,7 @@ static void ExpectLine(int X, int Y, int Step, int Count) {
 }
 
 static void StartRun(int X, int Y, unsigned long Pixel, bool AlongColumn) {
+  RunSoFar = 0;
   AnchorX = X;
   AnchorY = Y;
   AnchorPixel = Pixel;
@@ -165,6 +174,7 @@ static void Follow(bool Guessed, int X, int Y, unsigned long Pixel) {
   }
   int At = Along(X, Y);
   bool Same = Pixel == AnchorPixel;
+  if (Same) ++RunSoFar;
   switch (Phase) {
     case TPhase::Anchor:
       StartRun(X, Y, Pixel, true);
@@ -226,13 +236,15 @@ COLORREF ReadRootPixel(int X, int Y) {
     TAhead A = InFlight.front();
     InFlight.pop_front();
     Pixel = Wait(A.Cookie, X, Y);
-    Window = Window * 2 > MaxAhead ? MaxAhead : Window * 2;
   } else {
     DropAll();
-    Window = FirstWindow > MaxAhead ? MaxAhead : FirstWindow;
     Pixel = Wait(Ask(X, Y), X, Y);
   }
   Follow(Guessed, X, Y, Pixel);
+  // As many guesses ahead as the run has proved long: what a turn wastes
+  // stays below what the run cost.
+  Window = RunSoFar > FirstWindow ? RunSoFar : FirstWindow;
+  if (Window > MaxAhead) Window = MaxAhead;
   Send();
   return ToColorRef(Pixel);
 }

@@ -39,11 +39,17 @@ click_at $((A_client_left + 82 + 10)) $((A_client_top + 103 + 8))
 wait_for 10 grep -qxF "$href" "$WORK/opened" 2>/dev/null ||
   fail "pressing the link did not ask the shell to open $href"
 probe About A || fail "$what closed when the link was pressed"
+# Any button opens it, and each press of a double click does.
+opened() { [ "$(grep -cxF "$href" "$WORK/opened")" = "$1" ]; }
+xdotool click 3
+wait_for 10 opened 2 || fail "a right-button press on the link did not open $href"
+xdotool click --repeat 2 --delay 80 1
+wait_for 10 opened 4 || fail "a double click on the link did not open $href twice"
 
 click_at "$A_closebox_x" "$A_closebox_y"
 wait_for 10 no_window About || fail "the close box did not close $what"
 wait_for 5 eval 'probe Tavelo && [ "$W_enabled$W_topmost" = 11 ]' || true
 expect W_enabled 1 "the main window after About"
 expect W_topmost 1 "the main window after About"
-[ "$(grep -c . "$WORK/opened")" = 1 ] || fail "the address was opened more than once"
+opened 4 || fail "the shell was asked $(grep -c . "$WORK/opened") times, not 4"
 echo "ok: About window, link opened $href"

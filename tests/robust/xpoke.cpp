@@ -1,0 +1,171 @@
+// What the robustness tests do to the X server from outside the program.
+//
+//   xpoke paint PIXEL [X Y W H PIXEL]...   paint the root background in raw pixel values (hex),
+//                                          at whatever depth the screen has
+//   xpoke destroy WINDOW                   destroy someone else's window
+//   xpoke kill WINDOW                      end the connection that made a window
+//   xpoke clients PID                      how many connections the process PID holds
+//   xpoke contexts                         how many RECORD contexts exist on the server
+//   xpoke motion COUNT X Y W H ENDX ENDY   COUNT pointer movements through XTest as fast as the
+//                                          server takes them: across the rectangle, the last one
+//                                          at ENDX,ENDY
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static Display* Dpy;
+
+[[noreturn]] static void die(const char* Format, const char* Detail = "") {
+  std::fputs("xpoke: ", stderr);
+  std::fprintf(stderr, Format, Detail);
+  std::fputc('\n', stderr);
+  std::exit(2);
+}
+
+static long Number(const char* Text) {
+  char* End = nullptr;
+  long V = std::strtol(Text, &End, 0);
+  if (!*Text || *End) die("not a number: %s", Text);
+  return V;
+}
+
+static unsigned long Pixel(const char* Hex) {
+  char* End = nullptr;
+  unsigned long V = std::strtoul(Hex, &End, 16);
+  if (!*Hex || *End) die("not a hex pixel value: %s", Hex);
+  return V;
+}
+
+static int Paint(int Argc, char** Argv) {
+  if (Argc < 3 || (Argc - 3) % 5 != 0) die("usage: xpoke paint PIXEL [X Y W H PIXEL]...");
+  int S = DefaultScreen(Dpy);
+  Window R = RootWindow(Dpy, S);
+  unsigned W = static_cast<unsigned>(DisplayWidth(Dpy, S));
+  unsigned H = static_cast<unsigned>(DisplayHeight(Dpy, S));
+  Pixmap P = XCreatePixmap(Dpy, R, W, H, static_cast<unsigned>(DefaultDepth(Dpy, S)));
+  GC Gc = XCreateGC(Dpy, P, 0, nullptr);
+  XSetForeground(Dpy, Gc, Pixel(Argv[2]));
+  XFillRectangle(Dpy, P, Gc, 0, 0, W, H);
+  for (int I = 3; I + 4 < Argc; I += 5) {
+    XSetForeground(Dpy, Gc, Pixel(Argv[I + 4]));
+    XFillRectangle(Dpy, P, Gc, static_cast<int>(Number(Argv[I])),
+                   static_cast<int>(Number(Argv[I + 1])), static_cast<unsigned>(Number(Argv[I + 2])),
+                   static_cast<unsigned>(Number(Argv[I + 3])));
+  }
+  XSetWindowBackgroundPixmap(Dpy, R, P);
+  XClearWindow(Dpy, R);
+  XFreeGC(Dpy, Gc);
+  XFreePixmap(Dpy, P);
+  XSync(Dpy, False);
+  return 0;
+}
+
+static int Destroy(Window W) {
+  XDestroyWindow(Dpy, W);
+  XSync(Dpy, False);
+  return 0;
+}
+
+static int Kill(Window W) {
+  XKillClient(Dpy, W);
+  XSync(Dpy, False);
+  return 0;
+}
+
+static void NeedXRes() {
+  int EventBase, ErrorBase;
+  if (!XResQueryExtension(Dpy, &EventBase, &ErrorBase))
+    die("the X server has no X-Resource extension");
+}
+
+static int Clients(long Pid) {
+  NeedXRes();
+  XResClientIdSpec Spec{None, XRES_CLIENT_ID_PID_MASK};
+  long Count = 0;
+  XResClientIdValue* Ids = nullptr;
+  long IdCount = 0;
+  if (XResQueryClientIds(Dpy, 1, &Spec, &IdCount, &Ids) != Success)
+    die("cannot ask the clients' process ids");
+  for (long I = 0; I < IdCount; ++I)
+    if (XResGetClientPid(&Ids[I]) == Pid) ++Count;
+  XResClientIdsDestroy(IdCount, Ids);
+  std::printf("%ld\n", Count);
+  return 0;
+}
+
+static int Contexts() {
+  NeedXRes();
+  int Count = 0;
+  XResClient* List = nullptr;
+  if (!XResQueryClients(Dpy, &Count, &List)) die("cannot list the clients");
+  long Found = 0;
+  for (int I = 0; I < Count; ++I) {
+    int Types = 0;
+    XResType* Type = nullptr;
+    // The client may be gone by now: its resources are then none.
+    if (!XResQueryClientResources(Dpy, List[I].resource_base, &Types, &Type)) continue;
+    for (int T = 0; T < Types; ++T) {
+      char* Name = XGetAtomName(Dpy, Type[T].resource_type);
+      if (Name && strcasestr(Name, "record")) Found += Type[T].count;
+      XFree(Name);
+    }
+    XFree(Type);
+  }
+  XFree(List);
+  std::printf("%ld\n", Found);
+  return 0;
+}
+
+static int Motion(int Argc, char** Argv) {
+  if (Argc != 9) die("usage: xpoke motion COUNT X Y W H ENDX ENDY");
+  long Count = Number(Argv[2]), X = Number(Argv[3]), Y = Number(Argv[4]);
+  long W = Number(Argv[5]), H = Number(Argv[6]), EndX = Number(Argv[7]), EndY = Number(Argv[8]);
+  if (Count < 1 || W < 1 || H < 1) die("the count and the rectangle must not be empty");
+  int EventBase, ErrorBase, Major, Minor;
+  if (!XTestQueryExtension(Dpy, &EventBase, &ErrorBase, &Major, &Minor))
+    die("the X server has no XTEST extension");
+  auto Start = std::chrono::steady_clock::now();
+  for (long I = 0; I + 1 < Count; ++I) {
+    // Along the rows of the rectangle, so that no two movements in a row land on one spot.
+    long Px = X + I % W, Py = Y + (I / W) % H;
+    XTestFakeMotionEvent(Dpy, -1, static_cast<int>(Px), static_cast<int>(Py), CurrentTime);
+    if (I % 256 == 255) XFlush(Dpy);
+  }
+  XTestFakeMotionEvent(Dpy, -1, static_cast<int>(EndX), static_cast<int>(EndY), CurrentTime);
+  XSync(Dpy, False);
+  double Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  std::printf("%ld movements in %.2f s\n", Count, Seconds);
+  return 0;
+}
+
+int main(int Argc, char** Argv) {
+  if (Argc < 2) die("usage: xpoke paint|destroy|kill|clients|contexts|motion ...");
+  Dpy = XOpenDisplay(nullptr);
+  if (!Dpy) die("cannot open the display");
+  std::string Command = Argv[1];
+  int Result;
+  if (Command == "paint")
+    Result = Paint(Argc, Argv);
+  else if (Command == "destroy" && Argc == 3)
+    Result = Destroy(static_cast<Window>(Number(Argv[2])));
+  else if (Command == "kill" && Argc == 3)
+    Result = Kill(static_cast<Window>(Number(Argv[2])));
+  else if (Command == "clients" && Argc == 3)
+    Result = Clients(Number(Argv[2]));
+  else if (Command == "contexts" && Argc == 2)
+    Result = Contexts();
+  else if (Command == "motion")
+    Result = Motion(Argc, Argv);
+  else
+    die("unknown command or wrong arguments: %s", Command.c_str());
+  XCloseDisplay(Dpy);
+  return Result;
+}
