@@ -8,7 +8,9 @@
 // request per read, the baseline. The floor is one request for the whole row
 // and one for the whole column. Then the resident memory after 100 and after
 // many movements. Figures only; nothing is asserted.
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,12 +47,11 @@ static std::string Measure(TPoint P) {
   return std::to_string(SpanWidth(P)) + "x" + std::to_string(SpanHeight(P));
 }
 
-// Average seconds per movement: at least MinRuns, and on for about Budget seconds.
-static double PerMovement(TPoint P, std::string& Readout, double Budget = 1.0, int MinRuns = 3) {
-  Readout = Measure(P);  // warm
+// Seconds per movement: the mean over a short batch of movements.
+static double Batch(TPoint P, std::string& Readout, double Budget) {
   int Runs = 0;
   auto Start = Clock::now();
-  while (Runs < MinRuns || Seconds(Start) < Budget) {
+  while (Runs < 2 || Seconds(Start) < Budget) {
     Readout = Measure(P);
     ++Runs;
   }
@@ -78,20 +79,27 @@ int main(int Argc, char** Argv) {
   double FloorTime = FloorSeconds({300, 900});
   std::printf("floor (one request for the row, one for the column): %.3f ms\n\n", FloorTime * 1e3);
 
+  // The machine is shared: every depth is timed in several rounds,
+  // interleaved with the others, and the best round counts.
   const int Depths[] = {0, 4, 16, 64, 256, 1024};
+  const int Rounds = 5;
   std::printf("%-18s %7s %12s %10s %12s  %s\n", "case", "ahead", "ms/movement", "x floor",
               "x baseline", "readout");
   int Default = x11::ReadAhead();
   for (const TCase& C : Cases) {
-    double Baseline = 0;
-    for (int Depth : Depths) {
-      x11::SetReadAhead(Depth);
-      std::string Readout;
-      double T = PerMovement(C.At, Readout, Depth == 0 ? 2.0 : 1.0);
-      if (Depth == 0) Baseline = T;
-      std::printf("%-18s %7d %12.3f %10.1f %12.3f  %s%s\n", C.Name, Depth, T * 1e3, T / FloorTime,
-                  T / Baseline, Readout.c_str(), Readout == C.Expected ? "" : "  WRONG");
-    }
+    double Best[std::size(Depths)];
+    std::string Readout[std::size(Depths)];
+    for (double& B : Best) B = 1e9;
+    for (int Round = 0; Round < Rounds; ++Round)
+      for (std::size_t I = 0; I < std::size(Depths); ++I) {
+        x11::SetReadAhead(Depths[I]);
+        Measure(C.At);  // the first movement after a change of depth starts cold
+        Best[I] = std::min(Best[I], Batch(C.At, Readout[I], 0.2));
+      }
+    for (std::size_t I = 0; I < std::size(Depths); ++I)
+      std::printf("%-18s %7d %12.3f %10.1f %12.3f  %s%s\n", C.Name, Depths[I], Best[I] * 1e3,
+                  Best[I] / FloorTime, Best[I] / Best[0], Readout[I].c_str(),
+                  Readout[I] == C.Expected ? "" : "  WRONG");
     std::printf("\n");
   }
 

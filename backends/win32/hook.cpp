@@ -45,8 +45,7 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
   HHOOK Journal = GRefuseJournal ? nullptr : ::SetWindowsHookExA(idHook, lpfn, hmod, dwThreadId);
   if (Journal != nullptr || GLowLevelHook != nullptr) return Journal;
   win32::ApplicationWindow();  // the wake-up target must exist before the first movement
-  GLowLevelHook =
-      ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, GetModuleHandleA(nullptr), 0);
+  GLowLevelHook = ::SetWindowsHookExA(WH_MOUSE_LL, LowLevelMouseProc, GetModuleHandleA(nullptr), 0);
   if (GLowLevelHook == nullptr) {
     win32::ReportLastError("SetWindowsHookEx (journal record, then low-level mouse)");
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "backends/win32/win32.h"
 
@@ -45,20 +46,29 @@ TShiftState ShiftFromKeys(WPARAM Keys) {
   return Shift;
 }
 
-bool MouseButtonMessage(UINT Msg, backend::TEventKind& Kind, TMouseButton& Button, bool& Double) {
-  Double = false;
-  switch (Msg) {
-    case WM_LBUTTONDBLCLK: Double = true; [[fallthrough]];
-    case WM_LBUTTONDOWN: Kind = backend::TEventKind::MouseDown; Button = mbLeft; return true;
-    case WM_RBUTTONDBLCLK: Double = true; [[fallthrough]];
-    case WM_RBUTTONDOWN: Kind = backend::TEventKind::MouseDown; Button = mbRight; return true;
-    case WM_MBUTTONDBLCLK: Double = true; [[fallthrough]];
-    case WM_MBUTTONDOWN: Kind = backend::TEventKind::MouseDown; Button = mbMiddle; return true;
-    case WM_LBUTTONUP: Kind = backend::TEventKind::MouseUp; Button = mbLeft; return true;
-    case WM_RBUTTONUP: Kind = backend::TEventKind::MouseUp; Button = mbRight; return true;
-    case WM_MBUTTONUP: Kind = backend::TEventKind::MouseUp; Button = mbMiddle; return true;
-    default: return false;
-  }
+struct TButtonMessage {
+  UINT Msg;
+  backend::TEventKind Kind;
+  TMouseButton Button;
+  bool Double;  // the second press of a double click (the class has CS_DBLCLKS)
+};
+
+constexpr TButtonMessage ButtonMessages[] = {
+    {WM_LBUTTONDOWN, backend::TEventKind::MouseDown, mbLeft, false},
+    {WM_RBUTTONDOWN, backend::TEventKind::MouseDown, mbRight, false},
+    {WM_MBUTTONDOWN, backend::TEventKind::MouseDown, mbMiddle, false},
+    {WM_LBUTTONDBLCLK, backend::TEventKind::MouseDown, mbLeft, true},
+    {WM_RBUTTONDBLCLK, backend::TEventKind::MouseDown, mbRight, true},
+    {WM_MBUTTONDBLCLK, backend::TEventKind::MouseDown, mbMiddle, true},
+    {WM_LBUTTONUP, backend::TEventKind::MouseUp, mbLeft, false},
+    {WM_RBUTTONUP, backend::TEventKind::MouseUp, mbRight, false},
+    {WM_MBUTTONUP, backend::TEventKind::MouseUp, mbMiddle, false},
+};
+
+const TButtonMessage* FindButtonMessage(UINT Msg) {
+  for (const TButtonMessage& B : ButtonMessages)
+    if (B.Msg == Msg) return &B;
+  return nullptr;
 }
 
 LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -66,12 +76,13 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
   if (Data == nullptr) return DefWindowProcW(Handle, Msg, WParam, LParam);
 
   backend::TWindowEvent Event;
-  bool Double = false;
-  if (MouseButtonMessage(Msg, Event.Kind, Event.Button, Double)) {
+  if (const TButtonMessage* Button = FindButtonMessage(Msg)) {
+    Event.Kind = Button->Kind;
+    Event.Button = Button->Button;
     Event.X = GET_X_LPARAM(LParam);
     Event.Y = GET_Y_LPARAM(LParam);
     Event.Shift = ShiftFromKeys(WParam);
-    if (Double) Event.Shift = Event.Shift + ssDouble;
+    if (Button->Double) Event.Shift = Event.Shift + ssDouble;
     Dispatch(Handle, Event);
     return 0;
   }
@@ -88,8 +99,6 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
       return 1;  // the Paint event fills the whole client area itself
     case WM_SIZE:
     case WM_MOVE:
-      if (WParam != SIZE_MINIMIZED || Msg == WM_MOVE) ReportGeometry(Handle);
-      return 0;
     case WM_TAVELO_GEOMETRY:
       ReportGeometry(Handle);
       return 0;
@@ -213,8 +222,7 @@ bool TBackendCall::Active() { return GCallDepth > 0; }
 TWindowData* DataOf(HWND Handle) {
   if (Handle == nullptr) return nullptr;
   wchar_t Class[32];
-  if (GetClassNameW(Handle, Class, 32) == 0 || lstrcmpW(Class, FormClassName) != 0)
-    return nullptr;
+  if (GetClassNameW(Handle, Class, 32) == 0 || lstrcmpW(Class, FormClassName) != 0) return nullptr;
   return reinterpret_cast<TWindowData*>(GetWindowLongPtrA(Handle, GWLP_USERDATA));
 }
 
@@ -257,7 +265,8 @@ void ReportGeometry(HWND Handle) {
   RECT Now = ClientRectOnScreen(Handle);
   RECT Was = Data->Reported;
   Data->Reported = Now;
-  if (Now.right - Now.left != Was.right - Was.left || Now.bottom - Now.top != Was.bottom - Was.top) {
+  if (Now.right - Now.left != Was.right - Was.left ||
+      Now.bottom - Now.top != Was.bottom - Was.top) {
     backend::TWindowEvent Event;
     Event.Kind = backend::TEventKind::Resize;
     Event.Width = Now.right - Now.left;
@@ -287,8 +296,8 @@ std::wstring Widen(const std::string& Text) {
   // Text that is not UTF-8 is taken in the system's code page.
   UINT CodePage = CP_UTF8;
   DWORD Flags = MB_ERR_INVALID_CHARS;
-  int Length = MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()),
-                                   nullptr, 0);
+  int Length =
+      MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
   if (Length == 0) {
     CodePage = CP_ACP;
     Flags = 0;
@@ -316,16 +325,19 @@ WindowId NewWindow(const TWindowParams& Params) {
   RECT Outer = Data->Reported;
   DWORD Style = StyleOf(Params), ExStyle = ExStyleOf(Params);
   AdjustWindowRectEx(&Outer, Style, FALSE, ExStyle);
-  HWND Handle = CreateWindowExW(ExStyle, FormClassName, Widen(Params.Caption).c_str(),
-                                Style, Outer.left, Outer.top, Outer.right - Outer.left,
-                                Outer.bottom - Outer.top, Owner, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  HWND Handle =
+      CreateWindowExW(ExStyle, FormClassName, Widen(Params.Caption).c_str(), Style, Outer.left,
+                      Outer.top, Outer.right - Outer.left, Outer.bottom - Outer.top, Owner, nullptr,
+                      GetModuleHandleA(nullptr), nullptr);
   if (Handle == nullptr) {
     ReportLastError("CreateWindowEx (form window)");
     delete Data;
     return 0;
   }
   SetWindowLongPtrA(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Data));
+  // The system may have made it another size than asked (a minimum width,
+  // say); the component layer learns of that from the loop.
+  PostMessageW(Handle, WM_TAVELO_GEOMETRY, 0, 0);
   if (Params.Kind == TWindowKind::Main && GMainWindow == nullptr) GMainWindow = Handle;
   return IdOf(Handle);
 }
@@ -399,14 +411,11 @@ void SetWindowEnabled(WindowId Window, bool Enabled) {
 void SetWindowCursor(WindowId Window, TCursor Cursor) {
   TWindowData* Data = DataOf(Window);
   if (Data == nullptr) return;
+  static const std::pair<TCursor, LPCSTR> SystemCursors[] = {
+      {crCross, IDC_CROSS}, {crIBeam, IDC_IBEAM}, {crHourGlass, IDC_WAIT}, {crHandPoint, IDC_HAND}};
   LPCSTR Name = IDC_ARROW;
-  switch (Cursor) {
-    case crCross: Name = IDC_CROSS; break;
-    case crIBeam: Name = IDC_IBEAM; break;
-    case crHourGlass: Name = IDC_WAIT; break;
-    case crHandPoint: Name = IDC_HAND; break;
-    default: break;
-  }
+  for (const auto& [Ours, System] : SystemCursors)
+    if (Cursor == Ours) Name = System;
   Data->Cursor = LoadCursorA(nullptr, Name);
   // Show it now if the pointer is over the client area, without waiting for a move.
   POINT P;

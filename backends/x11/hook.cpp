@@ -9,6 +9,7 @@
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <deque>
@@ -142,12 +143,18 @@ bool DeliverRecorded() {
 }
 
 // Called on a fatal error: closing the data connection ends the recording
-// even when the main connection can take no more requests.
+// even when the main connection can take no more requests. While a context
+// is still enabled on it, the server answers nothing else there, so a polite
+// close (which waits for a reply) would hang: cut the socket instead.
 void DropRecordConnection() {
   Display* D = Data;
   Data = nullptr;
   Proc = nullptr;
-  if (D) XCloseDisplay(D);
+  if (!D) return;
+  if (Context)
+    shutdown(ConnectionNumber(D), SHUT_RDWR);
+  else
+    XCloseDisplay(D);
 }
 
 static HHOOK Refuse(const char* Why) {
@@ -164,8 +171,10 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThr
     return Refuse("only a journal-record hook for all threads is offered");
   if (Proc) return Refuse("a recording hook is already installed");
   Connect();
-  int Major = 0, Minor = 0;
-  if (!XRecordQueryVersion(Dpy, &Major, &Minor))
+  int Opcode, Event, Error, Major = 0, Minor = 0;
+  // Asked plainly first: libXtst would print its own complaint.
+  if (!XQueryExtension(Dpy, "RECORD", &Opcode, &Event, &Error) ||
+      !XRecordQueryVersion(Dpy, &Major, &Minor))
     return Refuse("the X server has no RECORD extension");
   Data = XOpenDisplay(DisplayString(Dpy));
   if (!Data) return Refuse("cannot open a second connection to the X server");

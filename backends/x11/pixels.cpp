@@ -4,7 +4,7 @@
 // reply is used for that one read only. To avoid paying a round trip per
 // read, the requests that the caller will most likely make next (the next
 // pixels along the line it is walking) are sent ahead; a reply the caller
-// turns out not to want is dropped unread.
+// turns out not to want is read and thrown away.
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
@@ -19,7 +19,7 @@ namespace x11 {
 static xcb_connection_t* Conn = nullptr;
 static int BitsPerPixel = 32;
 static bool MsbFirst = false;
-static int MaxAhead = 0;
+static int MaxAhead = 256;
 
 struct TShift {
   unsigned long Mask;
@@ -54,11 +54,8 @@ static void Setup() {
   Blue = ShiftOf(Vis->blue_mask);
   if (Vis->c_class != TrueColor && Vis->c_class != DirectColor)
     warn("the root visual is not TrueColor; pixel colours are read through the colormap");
-  if (const char* Env = std::getenv("TAVELO_READ_AHEAD")) SetReadAhead(std::atoi(Env));
 }
 
-void SetReadAhead(int Depth) { MaxAhead = Depth < 0 ? 0 : Depth; }
-int ReadAhead() { return MaxAhead; }
 
 static COLORREF ToColorRef(unsigned long Pixel) {
   if (Vis->c_class != TrueColor && Vis->c_class != DirectColor) {
@@ -108,7 +105,7 @@ static unsigned long AnchorPixel = 0;
 static bool Vertical = false;
 static int RunSoFar = 0;  // pixels of the anchor's colour read since the anchor
 static int Window = 0;    // requests kept in flight
-static const int FirstWindow = 4;
+static const int FirstWindow = 32;
 
 static xcb_get_image_cookie_t Ask(int X, int Y) {
   return xcb_get_image_unchecked(Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<int16_t>(X),
@@ -124,6 +121,14 @@ static void DropAll() {
   for (TAhead& A : InFlight) Unwanted.push_back(A.Cookie);
   InFlight.clear();
 }
+
+void SetReadAhead(int Depth) {
+  DropAll();
+  Expect = {};
+  MaxAhead = Depth < 0 ? 0 : Depth;
+}
+
+int ReadAhead() { return MaxAhead; }
 
 static unsigned long Wait(xcb_get_image_cookie_t Cookie, int X, int Y) {
   for (; !Unwanted.empty(); Unwanted.pop_front())
@@ -216,7 +221,7 @@ static void Send() {
                  (InFlight.size() < 2 || (InFlight[1].X == Expect.X + Expect.DX &&
                                           InFlight[1].Y == Expect.Y + Expect.DY));
   if (!Matches) DropAll();
-  if (Expect.Left <= 0 || static_cast<int>(InFlight.size()) > Window / 2) return;
+  if (Expect.Left <= 0 || static_cast<int>(InFlight.size()) > Window - Window / 4) return;
   int W = DisplayWidth(Dpy, Scr), H = DisplayHeight(Dpy, Scr);
   int Queued = static_cast<int>(InFlight.size());
   int X = Expect.X + Queued * Expect.DX, Y = Expect.Y + Queued * Expect.DY;
@@ -241,9 +246,9 @@ COLORREF ReadRootPixel(int X, int Y) {
     Pixel = Wait(Ask(X, Y), X, Y);
   }
   Follow(Guessed, X, Y, Pixel);
-  // As many guesses ahead as the run has proved long: what a turn wastes
-  // stays below what the run cost.
-  Window = RunSoFar > FirstWindow ? RunSoFar : FirstWindow;
+  // Enough guesses ahead to keep the server busy, more as the run proves
+  // long: what the end of a run wastes stays small against what it cost.
+  Window = FirstWindow + RunSoFar / 8;
   if (Window > MaxAhead) Window = MaxAhead;
   Send();
   return ToColorRef(Pixel);

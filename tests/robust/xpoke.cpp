@@ -4,6 +4,8 @@
 //                                          at whatever depth the screen has
 //   xpoke destroy WINDOW                   destroy someone else's window
 //   xpoke kill WINDOW                      end the connection that made a window
+//   xpoke free-pixmaps WINDOW              free the pixmaps of the connection that made a window
+//                                          (any client may): its next paint from them fails
 //   xpoke clients PID                      how many connections the process PID holds
 //   xpoke contexts                         how many RECORD contexts exist on the server
 //   xpoke motion COUNT X Y W H ENDX ENDY   COUNT pointer movements through XTest as fast as the
@@ -79,6 +81,52 @@ static int Kill(Window W) {
   return 0;
 }
 
+static void NeedXRes();
+
+static bool Failed = false;
+static int NoteError(Display*, XErrorEvent*) {
+  Failed = true;
+  return 0;
+}
+
+// A client's resource ids are its base plus small numbers handed out in
+// order, so its pixmaps are found by asking each id in turn what it is.
+static int FreePixmaps(Window W) {
+  NeedXRes();
+  int Count = 0;
+  XResClient* List = nullptr;
+  if (!XResQueryClients(Dpy, &Count, &List)) die("cannot list the clients");
+  XID Base = 0, Mask = 0;
+  for (int I = 0; I < Count; ++I)
+    if ((W & ~List[I].resource_mask) == List[I].resource_base) {
+      Base = List[I].resource_base;
+      Mask = List[I].resource_mask;
+    }
+  XFree(List);
+  if (!Base) die("no client owns that window");
+  XSetErrorHandler(NoteError);
+  int Freed = 0;
+  for (XID Id = Base + 1; Id <= Base + 4096 && Id <= (Base | Mask); ++Id) {
+    Window Root;
+    int X, Y;
+    unsigned Width, Height, Border, Depth;
+    XWindowAttributes A;
+    Failed = false;
+    if (!XGetGeometry(Dpy, Id, &Root, &X, &Y, &Width, &Height, &Border, &Depth)) continue;
+    XSync(Dpy, False);
+    if (Failed) continue;
+    if (XGetWindowAttributes(Dpy, Id, &A)) continue;  // a window, not a pixmap
+    XSync(Dpy, False);
+    Failed = false;
+    XFreePixmap(Dpy, Id);
+    XSync(Dpy, False);
+    if (!Failed) ++Freed;
+  }
+  XSetErrorHandler(nullptr);
+  std::printf("%d\n", Freed);
+  return 0;
+}
+
 static void NeedXRes() {
   int EventBase, ErrorBase;
   if (!XResQueryExtension(Dpy, &EventBase, &ErrorBase))
@@ -147,7 +195,7 @@ static int Motion(int Argc, char** Argv) {
 }
 
 int main(int Argc, char** Argv) {
-  if (Argc < 2) die("usage: xpoke paint|destroy|kill|clients|contexts|motion ...");
+  if (Argc < 2) die("usage: xpoke paint|destroy|kill|free-pixmaps|clients|contexts|motion ...");
   Dpy = XOpenDisplay(nullptr);
   if (!Dpy) die("cannot open the display");
   std::string Command = Argv[1];
@@ -158,6 +206,8 @@ int main(int Argc, char** Argv) {
     Result = Destroy(static_cast<Window>(Number(Argv[2])));
   else if (Command == "kill" && Argc == 3)
     Result = Kill(static_cast<Window>(Number(Argv[2])));
+  else if (Command == "free-pixmaps" && Argc == 3)
+    Result = FreePixmaps(static_cast<Window>(Number(Argv[2])));
   else if (Command == "clients" && Argc == 3)
     Result = Clients(Number(Argv[2]));
   else if (Command == "contexts" && Argc == 2)

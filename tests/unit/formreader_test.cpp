@@ -791,7 +791,7 @@ TEST_F(ProgramForms, AboutWindowDefinitionLoadsEveryValue) {
 
   TLabel& Ack = *F.Label4;
   EXPECT_EQ(Ack.Caption(),
-            "On X11, text is drawn with Xft and fontconfig, written by Keith Packard.");
+            "This program uses the GNU Standard C++ Library, written by the Free Software Foundation.");
   ExpectFont(*Ack.Font(), "Courier New", -13, clWindowText, {}, EASTEUROPE_CHARSET);
   EXPECT_TRUE(Ack.WordWrap());
   // Wrapped at the stored width, the sentence takes more than one line.

@@ -15,6 +15,7 @@ env -u DISPLAY /usr/lib/wine/wine64 wineboot --init
 # Wine's own fonts (MS Sans Serif of the forms, Marlett of the caption
 # buttons) are not found where Debian installs them; a prefix takes fonts
 # from its Fonts folder.
+[ -d /usr/share/wine/fonts ] || { echo "make-prefix: Wine's fonts are missing (Debian: fonts-wine)" >&2; exit 1; }
 cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
 # "Courier New" is the readout's font; Debian has its metric twin. The tests
 # run without a window manager: Wine draws every window's caption and frame.

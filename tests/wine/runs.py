@@ -49,4 +49,5 @@ def main():
     print(f"{w}x{h}")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -26,10 +26,11 @@ MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT = 252, 119, 216, 85
 class Desktop:
     """An Xvfb of our own on a free display, stopped by its process id."""
 
-    def __init__(self, size="1920x1080x24"):
+    def __init__(self, size="1920x1080x24", extra=()):
         read, write = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset",
+             *extra],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -59,8 +60,9 @@ class Desktop:
         return int(self.run(XSCENE, "clients").stdout)
 
     def stop(self):
-        self.server.terminate()
-        self.server.wait(timeout=10)
+        if self.server.poll() is None:
+            self.server.terminate()
+            self.server.wait(timeout=10)
 
 
 def read_ppm(path):
@@ -260,6 +262,39 @@ class Readout(Case):
             moves += ["mousemove", str(600 + i * 2), str(700 + i % 50)]
         self.desktop.run("xdotool", *moves, "mousemove", "1050", "515")
         self.assertReadout("120x33")
+
+
+class Depth16(Readout):
+    """The same readouts on a 16-bit (5-6-5) screen."""
+    size = "1920x1080x16"
+
+
+class Failures(unittest.TestCase):
+    def test_lost_server_ends_with_one_clear_line_and_failure_status(self):
+        desktop = Desktop()
+        desktop.scene(GREY)
+        tavelo = Tavelo(desktop)
+        self.addCleanup(tavelo.stop)
+        desktop.stop()
+        self.assertNotEqual(tavelo.proc.wait(timeout=10), 0)
+        lines = tavelo.errors().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertRegex(lines[0], r"^tavelo: lost the connection to X display")
+
+    def test_without_record_the_program_runs_unmeasured_and_says_why(self):
+        desktop = Desktop(extra=["-extension", "RECORD"])
+        self.addCleanup(desktop.stop)
+        desktop.scene(GREY)
+        tavelo = Tavelo(desktop)
+        self.addCleanup(tavelo.stop)
+        desktop.move(1500, 800)
+        time.sleep(1)
+        self.assertEqual(tavelo.readout_by_glyph(10), "??????????")
+        self.assertEqual(tavelo.errors().splitlines(),
+                         ["tavelo: cannot install the input recording hook: "
+                          "the X server has no RECORD extension"])
+        tavelo.close()
+        self.assertEqual(tavelo.proc.wait(timeout=10), 0)
 
 
 class Monitors(Case):

@@ -19,12 +19,20 @@ static Display* Dpy;
   std::exit(2);
 }
 
+// One 8-bit channel scaled into the visual's bits for it.
+static unsigned long Channel(unsigned long Value, unsigned long Mask) {
+  int Shift = 0;
+  while (Mask && !((Mask >> Shift) & 1)) ++Shift;
+  unsigned long Max = Mask >> Shift;
+  return ((Value * Max + 127) / 255) << Shift;
+}
+
 static unsigned long Pixel(const char* Hex) {
   unsigned long Rgb = std::strtoul(Hex, nullptr, 16);
   Visual* V = DefaultVisual(Dpy, DefaultScreen(Dpy));
-  if (V->red_mask != 0xFF0000 || V->green_mask != 0xFF00 || V->blue_mask != 0xFF)
-    die("the test scenes need a 24-bit RGB visual");
-  return Rgb;
+  if (V->c_class != TrueColor) die("the test scenes need a TrueColor visual");
+  return Channel(Rgb >> 16 & 0xFF, V->red_mask) | Channel(Rgb >> 8 & 0xFF, V->green_mask) |
+         Channel(Rgb & 0xFF, V->blue_mask);
 }
 
 // The root's background outlives this client, and repaints itself whenever

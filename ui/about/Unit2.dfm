@@ -65,8 +65,8 @@ object FormaOProgramie: TFormaOProgramie
     Width = 248
     Height = 48
     Caption =
-      'On X11, text is drawn with Xft and fontconfig, ' +
-      'written by Keith Packard.'
+      'This program uses the GNU Standard C++ Library, ' +
+      'written by the Free Software Foundation.'
     Font.Charset = EASTEUROPE_CHARSET
     Font.Color = clWindowText
     Font.Height = -13

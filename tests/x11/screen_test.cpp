@@ -1,0 +1,144 @@
+// The screen as the X11 back end offers it: pixel reads on the root window,
+// the primary monitor's size and origin, and the pointer. Run on an Xvfb of
+// its own (with-xvfb), 1920x1080 at 24 bits.
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would break its templates.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "backends/x11/x11.h"
+#include "winapi/winapi.h"
+
+namespace {
+
+struct TBox {
+  int X, Y, W, H;
+  unsigned long Rgb;  // 0xRRGGBB
+};
+
+// Paints the root window's background: a flat colour and some boxes.
+void PaintRoot(unsigned long Background, const std::vector<TBox>& Boxes) {
+  Display* D = x11::Connect();
+  Window R = x11::Root;
+  Pixmap P = XCreatePixmap(D, R, 1920, 1080, static_cast<unsigned>(x11::Depth));
+  GC Gc = XCreateGC(D, P, 0, nullptr);
+  auto Fill = [&](unsigned long Rgb, int X, int Y, int W, int H) {
+    XSetForeground(D, Gc, x11::PixelOf(static_cast<std::uint32_t>(
+                              (Rgb >> 16 & 0xFF) | (Rgb & 0xFF00) | (Rgb & 0xFF) << 16)));
+    XFillRectangle(D, P, Gc, X, Y, static_cast<unsigned>(W), static_cast<unsigned>(H));
+  };
+  Fill(Background, 0, 0, 1920, 1080);
+  for (const TBox& B : Boxes) Fill(B.Rgb, B.X, B.Y, B.W, B.H);
+  XSetWindowBackgroundPixmap(D, R, P);
+  XClearWindow(D, R);
+  XFreeGC(D, Gc);
+  XFreePixmap(D, P);
+  XSync(D, False);
+}
+
+void Xrandr(const char* Args) {
+  std::string Command = std::string("xrandr ") + Args;
+  ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+  // The layout change reaches us as an event; take it as the loop would.
+  XSync(x11::Connect(), False);
+  x11::CheckScreenChanges();
+}
+
+class RootScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dc = GetDC(nullptr);
+    ASSERT_NE(Dc, nullptr);
+    PaintRoot(0x808080, {{100, 200, 30, 40, 0x123456}, {1919, 1079, 1, 1, 0xFEDCBA}});
+  }
+  void TearDown() override {
+    std::system("xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
+    x11::SetReadAhead(256);
+  }
+  HDC Dc = nullptr;
+};
+
+TEST_F(RootScreen, PixelsReadAsColourReferences) {
+  EXPECT_EQ(GetPixel(Dc, 100, 200), 0x563412u);  // red in the low byte
+  EXPECT_EQ(GetPixel(Dc, 129, 239), 0x563412u);
+  EXPECT_EQ(GetPixel(Dc, 130, 239), 0x808080u);
+  EXPECT_EQ(GetPixel(Dc, 1919, 1079), 0xBADCFEu);
+}
+
+TEST_F(RootScreen, PointsOutsideTheRootReadInvalidWithoutAnXError) {
+  // An X error here would end the process.
+  const std::pair<int, int> Outside[] = {{-1, 0}, {0, -1}, {1920, 0}, {0, 1080}, {-100000, 5}, {5, 1 << 30}};
+  for (auto [X, Y] : Outside) EXPECT_EQ(GetPixel(Dc, X, Y), CLR_INVALID) << X << "," << Y;
+  EXPECT_EQ(GetPixel(Dc, 0, 0), 0x808080u);
+  EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
+}
+
+TEST_F(RootScreen, MetricsAndOriginFollowThePrimaryMonitor) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+  // The primary monitor on the right: screen coordinates start there.
+  Xrandr("--setmonitor LEFT 960/254x1080/286+0+0 none");
+  Xrandr("--setmonitor '*RIGHT' 960/254x1080/286+960+0 screen");
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 960);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+  EXPECT_EQ(GetPixel(Dc, 100 - 960, 200), 0x563412u);  // on the monitor to the left
+  EXPECT_EQ(GetPixel(Dc, -961, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(Dc, 959, 1079), 0xBADCFEu);
+  EXPECT_EQ(GetPixel(Dc, 960, 1079), CLR_INVALID);
+  XTestFakeMotionEvent(x11::Dpy, x11::Scr, 50, 60, CurrentTime);
+  XSync(x11::Dpy, False);
+  POINT P{0, 0};
+  ASSERT_TRUE(GetCursorPos(&P));
+  EXPECT_EQ(P.x, 50 - 960);
+  EXPECT_EQ(P.y, 60);
+}
+
+// Reads that follow a span's walk and count, and reads that jump about, give
+// the same colours whether or not requests are sent ahead.
+TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
+  PaintRoot(0x11AA44, {{800, 500, 120, 33, 0x3366CC}, {1500, 300, 1, 400, 0xCC2200},
+                       {0, 0, 7, 1080, 0x000001}, {900, 510, 2, 2, 0x000002}});
+  std::vector<std::pair<int, int>> Reads;
+  auto Span = [&](int X, int Y, bool Vertical) {
+    int& A = Vertical ? Y : X;
+    int Far = Vertical ? 1080 : 1920;
+    COLORREF Start = GetPixel(Dc, X, Y);
+    Reads.push_back({X, Y});
+    auto Read = [&] {
+      Reads.push_back({X, Y});
+      return GetPixel(Dc, X, Y);
+    };
+    while (A > 0) {
+      --A;
+      if (Read() != Start) {
+        ++A;
+        break;
+      }
+    }
+    while (A < Far && Read() == Start) ++A;
+  };
+  std::mt19937 Random(7);
+  for (int I = 0; I < 40; ++I) {
+    int X = static_cast<int>(Random() % 1920), Y = static_cast<int>(Random() % 1080);
+    if (I % 4 == 0) X = 850, Y = 515;
+    if (I % 4 == 1) X = 1500, Y = 400;
+    Span(X, Y, false);
+    Span(X, Y, true);
+    Reads.push_back({static_cast<int>(Random() % 1920), static_cast<int>(Random() % 1080)});
+  }
+  std::vector<COLORREF> Single, Ahead;
+  x11::SetReadAhead(0);
+  for (auto [X, Y] : Reads) Single.push_back(GetPixel(Dc, X, Y));
+  x11::SetReadAhead(256);
+  for (auto [X, Y] : Reads) Ahead.push_back(GetPixel(Dc, X, Y));
+  ASSERT_EQ(Single.size(), Ahead.size());
+  for (std::size_t I = 0; I < Reads.size(); ++I)
+    ASSERT_EQ(Ahead[I], Single[I]) << "read " << I << " at " << Reads[I].first << "," << Reads[I].second;
+}
+
+}  // namespace
