@@ -17,12 +17,14 @@ void PaintScene() {
   Display* D = x11::Connect();
   int S = DefaultScreen(D);
   Window R = RootWindow(D, S);
-  unsigned W = static_cast<unsigned>(DisplayWidth(D, S)), H = static_cast<unsigned>(DisplayHeight(D, S));
+  unsigned W = static_cast<unsigned>(DisplayWidth(D, S)),
+           H = static_cast<unsigned>(DisplayHeight(D, S));
   Pixmap P = XCreatePixmap(D, R, W, H, static_cast<unsigned>(DefaultDepth(D, S)));
   GC Gc = XCreateGC(D, P, 0, nullptr);
   auto Fill = [&](unsigned long Rgb, int X, int Y, unsigned Wd, unsigned Ht) {
-    XSetForeground(D, Gc, x11::PixelOf(static_cast<std::uint32_t>(
-                              ((Rgb >> 16) & 0xFF) | (Rgb & 0xFF00) | ((Rgb & 0xFF) << 16))));
+    XSetForeground(D, Gc,
+                   x11::PixelOf(static_cast<std::uint32_t>(((Rgb >> 16) & 0xFF) | (Rgb & 0xFF00) |
+                                                           ((Rgb & 0xFF) << 16))));
     XFillRectangle(D, P, Gc, X, Y, Wd, Ht);
   };
   Fill(0x11AA44, 0, 0, W, H);
@@ -40,7 +42,8 @@ double FloorSeconds(TPoint P) {
   Display* D = x11::Connect();
   int S = DefaultScreen(D);
   Window R = RootWindow(D, S);
-  unsigned W = static_cast<unsigned>(DisplayWidth(D, S)), H = static_cast<unsigned>(DisplayHeight(D, S));
+  unsigned W = static_cast<unsigned>(DisplayWidth(D, S)),
+           H = static_cast<unsigned>(DisplayHeight(D, S));
   int Runs = 0;
   auto Start = Clock::now();
   while (Runs < 20 || Seconds(Start) < 0.5) {
@@ -52,4 +55,3 @@ double FloorSeconds(TPoint P) {
   }
   return Seconds(Start) / Runs;
 }
-

@@ -73,31 +73,57 @@ static unsigned VirtualKey(unsigned Keycode) {
   if ((S >= XK_0 && S <= XK_9) || S == XK_space) return static_cast<unsigned>(S);
   if (S >= XK_F1 && S <= XK_F24) return static_cast<unsigned>(0x70 + (S - XK_F1));
   switch (S) {
-    case XK_BackSpace: return 0x08;
-    case XK_Tab: return 0x09;
-    case XK_Return: case XK_KP_Enter: return 0x0D;
-    case XK_Shift_L: return 0xA0;
-    case XK_Shift_R: return 0xA1;
-    case XK_Control_L: return 0xA2;
-    case XK_Control_R: return 0xA3;
-    case XK_Alt_L: return 0xA4;
-    case XK_Alt_R: return 0xA5;
-    case XK_Pause: return 0x13;
-    case XK_Caps_Lock: return 0x14;
-    case XK_Escape: return 0x1B;
-    case XK_Prior: return 0x21;
-    case XK_Next: return 0x22;
-    case XK_End: return 0x23;
-    case XK_Home: return 0x24;
-    case XK_Left: return 0x25;
-    case XK_Up: return 0x26;
-    case XK_Right: return 0x27;
-    case XK_Down: return 0x28;
-    case XK_Insert: return 0x2D;
-    case XK_Delete: return 0x2E;
-    case XK_Super_L: return 0x5B;
-    case XK_Super_R: return 0x5C;
-    default: return 0;
+    case XK_BackSpace:
+      return 0x08;
+    case XK_Tab:
+      return 0x09;
+    case XK_Return:
+    case XK_KP_Enter:
+      return 0x0D;
+    case XK_Shift_L:
+      return 0xA0;
+    case XK_Shift_R:
+      return 0xA1;
+    case XK_Control_L:
+      return 0xA2;
+    case XK_Control_R:
+      return 0xA3;
+    case XK_Alt_L:
+      return 0xA4;
+    case XK_Alt_R:
+      return 0xA5;
+    case XK_Pause:
+      return 0x13;
+    case XK_Caps_Lock:
+      return 0x14;
+    case XK_Escape:
+      return 0x1B;
+    case XK_Prior:
+      return 0x21;
+    case XK_Next:
+      return 0x22;
+    case XK_End:
+      return 0x23;
+    case XK_Home:
+      return 0x24;
+    case XK_Left:
+      return 0x25;
+    case XK_Up:
+      return 0x26;
+    case XK_Right:
+      return 0x27;
+    case XK_Down:
+      return 0x28;
+    case XK_Insert:
+      return 0x2D;
+    case XK_Delete:
+      return 0x2E;
+    case XK_Super_L:
+      return 0x5B;
+    case XK_Super_R:
+      return 0x5C;
+    default:
+      return 0;
   }
 }
 
@@ -114,13 +140,23 @@ static bool ToEventMsg(const TRecorded& R, EVENTMSG& M) {
     case ButtonPress:
     case ButtonRelease:
       switch (R.Detail) {
-        case Button1: M.message = Down ? WM_LBUTTONDOWN : WM_LBUTTONUP; return true;
-        case Button2: M.message = Down ? WM_MBUTTONDOWN : WM_MBUTTONUP; return true;
-        case Button3: M.message = Down ? WM_RBUTTONDOWN : WM_RBUTTONUP; return true;
-        case 4: case 5: case 6: case 7:  // the wheel: one message per notch, none on release
+        case Button1:
+          M.message = Down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+          return true;
+        case Button2:
+          M.message = Down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+          return true;
+        case Button3:
+          M.message = Down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+          return true;
+        case 4:
+        case 5:
+        case 6:
+        case 7:  // the wheel: one message per notch, none on release
           M.message = WM_MOUSEWHEEL;
           return Down;
-        default: return false;
+        default:
+          return false;
       }
     case KeyPress:
     case KeyRelease:

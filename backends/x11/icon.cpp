@@ -59,10 +59,12 @@ static bool Decode(const std::string& B, std::vector<unsigned long>& Out) {
       } else {
         std::size_t P = Row + static_cast<std::size_t>(X) * (Bits / 8);
         std::uint32_t Alpha = Bits == 32 ? static_cast<unsigned char>(B[P + 3]) : 0xFFu;
-        Argb = Alpha << 24 | Get16(B, P) | static_cast<std::uint32_t>(static_cast<unsigned char>(B[P + 2])) << 16;
+        Argb = Alpha << 24 | Get16(B, P) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(B[P + 2])) << 16;
       }
       if (Bits != 32 && HasMask) {
-        unsigned MaskByte = static_cast<unsigned char>(B[MaskRow + static_cast<std::size_t>(X) / 8]);
+        unsigned MaskByte =
+            static_cast<unsigned char>(B[MaskRow + static_cast<std::size_t>(X) / 8]);
         if ((MaskByte >> (7 - X % 8)) & 1) Argb = 0;  // transparent
       }
       Out.push_back(Argb);

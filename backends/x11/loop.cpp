@@ -78,8 +78,13 @@ void backend::WaitMessage() {
   if (Fds[1].revents) DrainWakeups();
 }
 
+// Called from signal handlers too: only write(2), and errno left as it was.
+// A full pipe already wakes the loop.
 void backend::WakeUp() {
+  int Saved = errno;
+  WakeFd();
   char Byte = 1;
-  if (write(Pipe[1] >= 0 ? Pipe[1] : (WakeFd(), Pipe[1]), &Byte, 1) < 0 && errno != EAGAIN)
-    warn("cannot wake the message loop: %s", std::strerror(errno));
+  ssize_t Written = write(Pipe[1], &Byte, 1);
+  (void)Written;
+  errno = Saved;
 }

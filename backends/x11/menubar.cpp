@@ -3,7 +3,6 @@
 
 using backend::TFontSpec;
 
-
 namespace x11 {
 
 static const int ItemPadding = 6;  // each side of a caption
@@ -91,8 +90,7 @@ void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& 
     W->Y -= Grow;
     W->H += Grow;
     SetSizeHints(*W);
-    XMoveResizeWindow(Dpy, W->Id, W->X, W->Y, static_cast<unsigned>(W->W),
-                      static_cast<unsigned>(W->H));
+    MoveResize(*W);
   }
   AddDamage(*W, {0, 0, W->W, W->H});
 }

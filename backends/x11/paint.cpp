@@ -10,7 +10,6 @@
 
 using backend::TFontSpec;
 
-
 namespace x11 {
 
 static GC Gc = nullptr;
@@ -135,8 +134,7 @@ static bool IsOwnFace(FcPattern* Asked, const FcChar8* Family) {
   FcValue V;
   FcValueBinding B;
   for (int I = 0; FcPatternGetWithBinding(Asked, FC_FAMILY, I, &V, &B) == FcResultMatch; ++I)
-    if (V.type == FcTypeString && B != FcValueBindingWeak &&
-        FcStrCmpIgnoreCase(V.u.s, Family) == 0)
+    if (V.type == FcTypeString && B != FcValueBindingWeak && FcStrCmpIgnoreCase(V.u.s, Family) == 0)
       return true;
   return false;
 }
@@ -175,8 +173,8 @@ XftFont* OpenFont(const TFontSpec& Font) {
   InitFonts();
   static std::map<std::string, XftFont*> Cache;
   bool Bold = Font.Style.Contains(fsBold), Italic = Font.Style.Contains(fsItalic);
-  std::string Key = Font.Name + '\n' + std::to_string(Font.Height) + (Bold ? "b" : "") +
-                    (Italic ? "i" : "");
+  std::string Key =
+      Font.Name + '\n' + std::to_string(Font.Height) + (Bold ? "b" : "") + (Italic ? "i" : "");
   auto I = Cache.find(Key);
   if (I != Cache.end()) return I->second;
   int Height = Font.Height == 0 ? -11 : Font.Height;
@@ -254,7 +252,12 @@ void PaintWin(Window Id) {
 // window coordinates; empty when Window is not being painted.
 static TRect PaintableRect(backend::WindowId Window, const TRect& Client, TWin*& W) {
   W = Painting && Painting == Window ? FindWin(Painting) : nullptr;
-  if (!W) return {};
+  if (!W) {
+    static bool Told = false;
+    if (!Told) warn("drawing outside the painting of its window is ignored");
+    Told = true;
+    return {};
+  }
   TRect R = Offset(Client, 0, W->MenuHeight);
   R = Intersect(R, PaintClip);
   return Intersect(R, {0, W->MenuHeight, W->W, W->H});
@@ -301,8 +304,8 @@ void backend::PaintText(WindowId Window, int X, int Y, const TRect& Clip, const 
   int Line = std::max(1, (F->ascent + F->descent) / 14);
   int Width = Extent(F, Utf8).cx;
   if (Font.Style.Contains(fsUnderline))
-    XftDrawRect(Draw, &Color, Left, Baseline + std::max(1, F->descent / 3), static_cast<unsigned>(Width),
-                static_cast<unsigned>(Line));
+    XftDrawRect(Draw, &Color, Left, Baseline + std::max(1, F->descent / 3),
+                static_cast<unsigned>(Width), static_cast<unsigned>(Line));
   if (Font.Style.Contains(fsStrikeOut))
     XftDrawRect(Draw, &Color, Left, Baseline - F->ascent * 3 / 10, static_cast<unsigned>(Width),
                 static_cast<unsigned>(Line));

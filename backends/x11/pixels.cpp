@@ -56,7 +56,6 @@ static void Setup() {
     warn("the root visual is not TrueColor; pixel colours are read through the colormap");
 }
 
-
 static COLORREF ToColorRef(unsigned long Pixel) {
   if (Vis->c_class != TrueColor && Vis->c_class != DirectColor) {
     XColor C;
@@ -218,8 +217,8 @@ static void Follow(bool Guessed, int X, int Y, unsigned long Pixel) {
 static void Send() {
   bool Matches = !InFlight.empty() && Expect.Left > 0 && InFlight.front().X == Expect.X &&
                  InFlight.front().Y == Expect.Y &&
-                 (InFlight.size() < 2 || (InFlight[1].X == Expect.X + Expect.DX &&
-                                          InFlight[1].Y == Expect.Y + Expect.DY));
+                 (InFlight.size() < 2 ||
+                  (InFlight[1].X == Expect.X + Expect.DX && InFlight[1].Y == Expect.Y + Expect.DY));
   if (!Matches) DropAll();
   if (Expect.Left <= 0 || static_cast<int>(InFlight.size()) > Window - Window / 4) return;
   int W = DisplayWidth(Dpy, Scr), H = DisplayHeight(Dpy, Scr);

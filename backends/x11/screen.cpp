@@ -53,8 +53,8 @@ void WatchScreenChanges() {
   int ErrorBase, Major = 0, Minor = 0;
   if (XRRQueryExtension(Dpy, &RREventBase, &ErrorBase) && XRRQueryVersion(Dpy, &Major, &Minor) &&
       (Major > 1 || Minor >= 5)) {
-    XRRSelectInput(Dpy, Root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
-                                  RROutputChangeNotifyMask);
+    XRRSelectInput(Dpy, Root,
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   } else {
     warn("the X server has no XRandR 1.5 monitors; the whole screen counts as the primary display");
     RREventBase = -1;
@@ -112,8 +112,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   // Checked here, before any request: a read outside the root window would be
   // an X error.
   long RootX = static_cast<long>(x) + PrimaryX, RootY = static_cast<long>(y) + PrimaryY;
-  if (RootX < 0 || RootY < 0 || RootX >= DisplayWidth(Dpy, Scr) ||
-      RootY >= DisplayHeight(Dpy, Scr))
+  if (RootX < 0 || RootY < 0 || RootX >= DisplayWidth(Dpy, Scr) || RootY >= DisplayHeight(Dpy, Scr))
     return CLR_INVALID;
   return ReadRootPixel(static_cast<int>(RootX), static_cast<int>(RootY));
 }

@@ -43,8 +43,8 @@ static HINSTANCE Result(int Code) {
 
 using namespace x11;
 
-HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR,
-                               LPCSTR lpDirectory, int) {
+HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, LPCSTR lpDirectory,
+                               int) {
   if (lpOperation && std::strcmp(lpOperation, "open") != 0) return Result(SeNoAssociation);
   if (!lpFile) return Result(SeFileNotFound);
   if (Dpy) XFlush(Dpy);  // nothing of ours half-written in the child's copy of the buffer

@@ -22,7 +22,6 @@ namespace x11 {
 
 static std::map<Window, std::unique_ptr<TWin>> Wins;
 static std::string AppTitle = "Tavelo";
-static const unsigned DoubleClickMs = 500;
 
 TWin* FindWin(Window Id) {
   auto I = Wins.find(Id);
@@ -41,8 +40,6 @@ static TWin* Live(WindowId Window) {
   return W && !W->Gone ? W : nullptr;
 }
 
-static void Dispatch(Window Id, const TWindowEvent& E) { vcl::DispatchWindowEvent(Id, E); }
-
 static void SetAtoms(Window Id, const char* Property, const std::vector<const char*>& Names) {
   std::vector<Atom> Atoms;
   for (const char* N : Names) Atoms.push_back(AtomOf(N));
@@ -50,11 +47,16 @@ static void SetAtoms(Window Id, const char* Property, const std::vector<const ch
                   reinterpret_cast<unsigned char*>(Atoms.data()), static_cast<int>(Atoms.size()));
 }
 
+void MoveResize(const TWin& W) {
+  XMoveResizeWindow(Dpy, W.Id, W.X - W.FrameLeft, W.Y - W.FrameTop, static_cast<unsigned>(W.W),
+                    static_cast<unsigned>(W.H));
+}
+
 void SetSizeHints(const TWin& W) {
   XSizeHints* H = XAllocSizeHints();
   H->flags = USPosition | PPosition | PSize;
-  H->x = W.X;
-  H->y = W.Y;
+  H->x = W.X - W.FrameLeft;
+  H->y = W.Y - W.FrameTop;
   H->width = W.W;
   H->height = W.H;
   if (!W.Sizeable) {
@@ -69,7 +71,14 @@ void SetSizeHints(const TWin& W) {
 // The decorations and functions a window manager offers, in Motif terms.
 static void SetMotifHints(const TWin& W, const TWindowParams& P) {
   enum { FuncResize = 2, FuncMove = 4, FuncMinimize = 8, FuncMaximize = 16, FuncClose = 32 };
-  enum { DecBorder = 2, DecResizeH = 4, DecTitle = 8, DecMenu = 16, DecMinimize = 32, DecMaximize = 64 };
+  enum {
+    DecBorder = 2,
+    DecResizeH = 4,
+    DecTitle = 8,
+    DecMenu = 16,
+    DecMinimize = 32,
+    DecMaximize = 64
+  };
   long Hints[5] = {1 | 2, FuncMove, DecBorder | DecTitle, 0, 0};
   if (W.Sizeable) {
     Hints[1] |= FuncResize;
@@ -132,7 +141,7 @@ WindowId backend::NewWindow(const TWindowParams& P) {
   A.colormap = Cmap;
   A.border_pixel = 0;
   A.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                 PointerMotionMask | LeaveWindowMask;
+                 PointerMotionMask | LeaveWindowMask | PropertyChangeMask;
   W->Id = XCreateWindow(Dpy, Root, W->X, W->Y, static_cast<unsigned>(W->W),
                         static_cast<unsigned>(W->H), 0, x11::Depth, InputOutput, Vis,
                         CWBackPixmap | CWBitGravity | CWColormap | CWBorderPixel | CWEventMask, &A);
@@ -150,8 +159,9 @@ WindowId backend::NewWindow(const TWindowParams& P) {
   long Pid = getpid();
   XChangeProperty(Dpy, W->Id, AtomOf("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Pid), 1);
-  SetAtoms(W->Id, "_NET_WM_WINDOW_TYPE",
-           {P.Kind == TWindowKind::Main ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"});
+  SetAtoms(
+      W->Id, "_NET_WM_WINDOW_TYPE",
+      {P.Kind == TWindowKind::Main ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"});
   if (W->StayOnTop) SetAtoms(W->Id, "_NET_WM_STATE", {"_NET_WM_STATE_ABOVE"});
   SetMotifHints(*W, P);
   SetSizeHints(*W);
@@ -190,14 +200,13 @@ void backend::ShowWindowNow(WindowId Window, bool Show) {
 void backend::SetWindowClientBounds(WindowId Window, const TRect& R) {
   TWin* W = Live(Window);
   if (!W) return;
-  W->X = R.Left + OriginX();
-  W->Y = R.Top - W->MenuHeight + OriginY();
+  W->X = R.Left + OriginX() + W->FrameLeft;
+  W->Y = R.Top - W->MenuHeight + OriginY() + W->FrameTop;
   W->W = R.Width() > 0 ? R.Width() : 1;
   W->H = (R.Height() > 0 ? R.Height() : 0) + W->MenuHeight;
   if (W->H < 1) W->H = 1;
   SetSizeHints(*W);
-  XMoveResizeWindow(Dpy, W->Id, W->X, W->Y, static_cast<unsigned>(W->W),
-                    static_cast<unsigned>(W->H));
+  MoveResize(*W);
   AddDamage(*W, {0, 0, W->W, W->H});
 }
 
@@ -246,11 +255,21 @@ void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
   static std::map<unsigned, ::Cursor> Made;
   unsigned Shape;
   switch (Cursor) {
-    case crHandPoint: Shape = XC_hand2; break;
-    case crArrow: Shape = XC_left_ptr; break;
-    case crCross: Shape = XC_crosshair; break;
-    case crIBeam: Shape = XC_xterm; break;
-    case crHourGlass: Shape = XC_watch; break;
+    case crHandPoint:
+      Shape = XC_hand2;
+      break;
+    case crArrow:
+      Shape = XC_left_ptr;
+      break;
+    case crCross:
+      Shape = XC_crosshair;
+      break;
+    case crIBeam:
+      Shape = XC_xterm;
+      break;
+    case crHourGlass:
+      Shape = XC_watch;
+      break;
     default:
       XUndefineCursor(Dpy, W->Id);
       return;
@@ -285,160 +304,3 @@ void backend::SetApplicationTitle(const std::string& Title) {
   for (TWin* W : AllWins())
     if (!W->Gone) XSetIconName(Dpy, W->Id, Title.c_str());
 }
-
-namespace x11 {
-
-static TShiftState ShiftOf(unsigned State) {
-  TShiftState S;
-  if (State & ShiftMask) S = S + ssShift;
-  if (State & ControlMask) S = S + ssCtrl;
-  if (State & Mod1Mask) S = S + ssAlt;
-  if (State & Button1Mask) S = S + ssLeft;
-  if (State & Button2Mask) S = S + ssMiddle;
-  if (State & Button3Mask) S = S + ssRight;
-  return S;
-}
-
-static bool ButtonOf(unsigned X, TMouseButton& B) {
-  switch (X) {
-    case Button1: B = mbLeft; return true;
-    case Button2: B = mbMiddle; return true;
-    case Button3: B = mbRight; return true;
-    default: return false;  // wheel and side buttons have no mouse event here
-  }
-}
-
-static void OnConfigure(TWin& W, XConfigureEvent& C) {
-  int X = C.x, Y = C.y;
-  if (!C.send_event) {  // relative to a window manager's frame: ask where we are
-    Window Child;
-    XTranslateCoordinates(Dpy, W.Id, Root, 0, 0, &X, &Y, &Child);
-  }
-  bool Moved = X != W.X || Y != W.Y, Resized = C.width != W.W || C.height != W.H;
-  W.X = X;
-  W.Y = Y;
-  W.W = C.width;
-  W.H = C.height;
-  Window Id = W.Id;
-  if (Resized) {
-    AddDamage(W, {0, 0, W.W, W.H});
-    TWindowEvent E;
-    E.Kind = TEventKind::Resize;
-    E.Width = W.W;
-    E.Height = W.H - W.MenuHeight;
-    Dispatch(Id, E);
-  }
-  TWin* Still = FindWin(Id);
-  if (Moved && Still) {
-    TWindowEvent E;
-    E.Kind = TEventKind::Move;
-    E.X = Still->X - OriginX();
-    E.Y = Still->Y + Still->MenuHeight - OriginY();
-    Dispatch(Id, E);
-  }
-}
-
-static void OnButton(TWin& W, XButtonEvent& B) {
-  if (!W.Enabled) return;
-  Window Id = W.Id;
-  bool Press = B.type == ButtonPress;
-  if (B.y < W.MenuHeight || (!Press && W.MenuPressed >= 0)) {
-    int Item = MenuItemAt(W, B.x, B.y);
-    if (Press) {
-      if (B.button != Button1) return;
-      W.MenuPressed = Item;
-    } else {
-      int Pressed = W.MenuPressed;
-      W.MenuPressed = -1;
-      AddDamage(W, {0, 0, W.W, W.MenuHeight});
-      if (Item >= 0 && Item == Pressed) {
-        PaintWin(Id);  // the bar looks released before the item's handler runs
-        TWindowEvent E;
-        E.Kind = TEventKind::MenuChoose;
-        E.Index = Item;
-        Dispatch(Id, E);
-      }
-      return;
-    }
-    AddDamage(W, {0, 0, W.W, W.MenuHeight});
-    return;
-  }
-  TMouseButton Button;
-  if (!ButtonOf(B.button, Button)) return;
-  TWindowEvent E;
-  E.Kind = Press ? TEventKind::MouseDown : TEventKind::MouseUp;
-  E.X = B.x;
-  E.Y = B.y - W.MenuHeight;
-  E.Button = Button;
-  E.Shift = ShiftOf(B.state);
-  if (Press) {
-    E.Shift = E.Shift + (Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
-    if (W.LastPressTime && B.button == W.LastPressButton && B.time - W.LastPressTime < DoubleClickMs &&
-        std::abs(B.x - W.LastPressX) <= 4 && std::abs(B.y - W.LastPressY) <= 4) {
-      E.Shift = E.Shift + ssDouble;
-      W.LastPressTime = 0;  // a third press starts over
-    } else {
-      W.LastPressTime = B.time ? B.time : 1;
-      W.LastPressButton = B.button;
-      W.LastPressX = B.x;
-      W.LastPressY = B.y;
-    }
-  }
-  Dispatch(Id, E);
-}
-
-static void OnMotion(TWin& W, XMotionEvent& M) {
-  // Only the newest position matters.
-  XEvent Next;
-  while (XCheckTypedWindowEvent(Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
-  if (!W.Enabled || M.y < W.MenuHeight) return;
-  TWindowEvent E;
-  E.Kind = TEventKind::MouseMove;
-  E.X = M.x;
-  E.Y = M.y - W.MenuHeight;
-  E.Shift = ShiftOf(M.state);
-  Dispatch(W.Id, E);
-}
-
-void HandleWindowXEvent(XEvent& E) {
-  TWin* W = FindWin(E.xany.window);
-  if (!W) return;
-  switch (E.type) {
-    case Expose:
-      AddDamage(*W, {E.xexpose.x, E.xexpose.y, E.xexpose.x + E.xexpose.width,
-                     E.xexpose.y + E.xexpose.height});
-      break;
-    case ConfigureNotify:
-      OnConfigure(*W, E.xconfigure);
-      break;
-    case ButtonPress:
-    case ButtonRelease:
-      OnButton(*W, E.xbutton);
-      break;
-    case MotionNotify:
-      OnMotion(*W, E.xmotion);
-      break;
-    case ClientMessage:
-      if (E.xclient.message_type == AtomOf("WM_PROTOCOLS") &&
-          static_cast<Atom>(E.xclient.data.l[0]) == AtomOf("WM_DELETE_WINDOW") && W->Enabled) {
-        TWindowEvent C;
-        C.Kind = TEventKind::Close;
-        Dispatch(W->Id, C);
-      }
-      break;
-    case DestroyNotify:
-      // Destroyed by someone else: nothing more may be asked of it; treat it as closed.
-      if (E.xdestroywindow.window == W->Id) {
-        W->Gone = true;
-        W->Mapped = false;
-        TWindowEvent C;
-        C.Kind = TEventKind::Close;
-        Dispatch(E.xdestroywindow.window, C);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace x11

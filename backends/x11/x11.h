@@ -37,6 +37,9 @@ struct TWin {
   bool Enabled = true;
   bool Gone = false;  // destroyed by someone else
   int X = 0, Y = 0, W = 1, H = 1;
+  // How far a window manager's frame reaches left of and above the window:
+  // positions we ask for and report are the frame's, as on Windows.
+  int FrameLeft = 0, FrameTop = 0;
   // The menu bar: captions and the right edge of each item.
   std::vector<std::string> Menu;
   std::vector<int> MenuRight;
@@ -96,6 +99,7 @@ void DropRecordConnection();
 // The program's icon as _NET_WM_ICON data: width, height, ARGB pixels (icon.cpp).
 bool LoadIcon(std::vector<unsigned long>& Argb);
 void SetSizeHints(const TWin& W);
+void MoveResize(const TWin& W);
 
 // The message loop (loop.cpp).
 int WakeFd();

@@ -57,9 +57,9 @@ static int Paint(int Argc, char** Argv) {
   XFillRectangle(Dpy, P, Gc, 0, 0, W, H);
   for (int I = 3; I + 4 < Argc; I += 5) {
     XSetForeground(Dpy, Gc, Pixel(Argv[I + 4]));
-    XFillRectangle(Dpy, P, Gc, static_cast<int>(Number(Argv[I])),
-                   static_cast<int>(Number(Argv[I + 1])), static_cast<unsigned>(Number(Argv[I + 2])),
-                   static_cast<unsigned>(Number(Argv[I + 3])));
+    XFillRectangle(
+        Dpy, P, Gc, static_cast<int>(Number(Argv[I])), static_cast<int>(Number(Argv[I + 1])),
+        static_cast<unsigned>(Number(Argv[I + 2])), static_cast<unsigned>(Number(Argv[I + 3])));
   }
   XSetWindowBackgroundPixmap(Dpy, R, P);
   XClearWindow(Dpy, R);
@@ -188,8 +188,7 @@ static int Motion(int Argc, char** Argv) {
   }
   XTestFakeMotionEvent(Dpy, -1, static_cast<int>(EndX), static_cast<int>(EndY), CurrentTime);
   XSync(Dpy, False);
-  double Seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   std::printf("%ld movements in %.2f s\n", Count, Seconds);
   return 0;
 }

@@ -136,6 +136,12 @@ class Tavelo:
                            text=True, timeout=60)
         return r.stdout.strip()
 
+    def ocr_rows(self, window, top, bottom, psm=7):
+        """The text in one band of rows of a window."""
+        w, h, pixels = self.screenshot(window)
+        bottom = min(bottom, h)
+        return self.tesseract(w, bottom - top, pixels[top * w * 3:bottom * w * 3], psm)
+
     def ocr(self, window, psm, skip_menu):
         w, h, pixels = self.screenshot(window)
         top = 0
@@ -212,6 +218,17 @@ class Case(unittest.TestCase):
 
 
 class StartUp(Case):
+    def test_window_offers_itself_as_a_small_tool_window_kept_above(self):
+        props = self.desktop.run("xprop", "-id", str(self.tavelo.window)).stdout
+        self.assertIn('WM_CLASS(STRING) = "tavelo", "Tavelo"', props)
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Tavelo"', props)
+        self.assertIn("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY", props)
+        self.assertIn("_NET_WM_STATE(ATOM) = _NET_WM_STATE_ABOVE", props)
+        self.assertIn("WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW", props)
+        self.assertIn("Icon (32 x 32)", props)
+        geometry = self.desktop.run("xwininfo", "-id", str(self.tavelo.window)).stdout
+        self.assertIn("-geometry %dx%d+%d+%d" % (MAIN_WIDTH, MAIN_HEIGHT, MAIN_LEFT, MAIN_TOP), geometry)
+
     def test_readout_before_any_movement(self):
         time.sleep(0.5)
         self.assertEqual(self.tavelo.readout_by_glyph(10), "??????????")
@@ -359,10 +376,12 @@ class About(Case):
 
     def test_about_window_shows_texts_and_link_opens(self):
         about = self.open_about()
+        # The name and version: Label1, 29 pixels down, 18 high.
         deadline, text = time.time() + 10, ""
-        while "Tavelo ver. 0.10" not in text and time.time() < deadline:
-            text = self.tavelo.ocr(about, 6, False)
-        self.assertIn("Tavelo ver. 0.10", text)
+        while text != "Tavelo ver. 0.10" and time.time() < deadline:
+            text = self.tavelo.ocr_rows(about, 22, 54)
+        self.assertEqual(text, "Tavelo ver. 0.10")
+        self.assertRegex(self.tavelo.ocr(about, 6, False), r"tavelo\.org")
         # The link label sits at 82,103 in the window's client area.
         self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")
         deadline = time.time() + 10

@@ -28,8 +28,9 @@ void PaintRoot(unsigned long Background, const std::vector<TBox>& Boxes) {
   Pixmap P = XCreatePixmap(D, R, 1920, 1080, static_cast<unsigned>(x11::Depth));
   GC Gc = XCreateGC(D, P, 0, nullptr);
   auto Fill = [&](unsigned long Rgb, int X, int Y, int W, int H) {
-    XSetForeground(D, Gc, x11::PixelOf(static_cast<std::uint32_t>(
-                              (Rgb >> 16 & 0xFF) | (Rgb & 0xFF00) | (Rgb & 0xFF) << 16)));
+    XSetForeground(D, Gc,
+                   x11::PixelOf(static_cast<std::uint32_t>((Rgb >> 16 & 0xFF) | (Rgb & 0xFF00) |
+                                                           (Rgb & 0xFF) << 16)));
     XFillRectangle(D, P, Gc, X, Y, static_cast<unsigned>(W), static_cast<unsigned>(H));
   };
   Fill(Background, 0, 0, 1920, 1080);
@@ -57,7 +58,8 @@ class RootScreen : public ::testing::Test {
     PaintRoot(0x808080, {{100, 200, 30, 40, 0x123456}, {1919, 1079, 1, 1, 0xFEDCBA}});
   }
   void TearDown() override {
-    std::system("xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
+    std::system(
+        "xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
     x11::SetReadAhead(256);
   }
   HDC Dc = nullptr;
@@ -72,7 +74,8 @@ TEST_F(RootScreen, PixelsReadAsColourReferences) {
 
 TEST_F(RootScreen, PointsOutsideTheRootReadInvalidWithoutAnXError) {
   // An X error here would end the process.
-  const std::pair<int, int> Outside[] = {{-1, 0}, {0, -1}, {1920, 0}, {0, 1080}, {-100000, 5}, {5, 1 << 30}};
+  const std::pair<int, int> Outside[] = {{-1, 0},   {0, -1},      {1920, 0},
+                                         {0, 1080}, {-100000, 5}, {5, 1 << 30}};
   for (auto [X, Y] : Outside) EXPECT_EQ(GetPixel(Dc, X, Y), CLR_INVALID) << X << "," << Y;
   EXPECT_EQ(GetPixel(Dc, 0, 0), 0x808080u);
   EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
@@ -101,8 +104,10 @@ TEST_F(RootScreen, MetricsAndOriginFollowThePrimaryMonitor) {
 // Reads that follow a span's walk and count, and reads that jump about, give
 // the same colours whether or not requests are sent ahead.
 TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
-  PaintRoot(0x11AA44, {{800, 500, 120, 33, 0x3366CC}, {1500, 300, 1, 400, 0xCC2200},
-                       {0, 0, 7, 1080, 0x000001}, {900, 510, 2, 2, 0x000002}});
+  PaintRoot(0x11AA44, {{800, 500, 120, 33, 0x3366CC},
+                       {1500, 300, 1, 400, 0xCC2200},
+                       {0, 0, 7, 1080, 0x000001},
+                       {900, 510, 2, 2, 0x000002}});
   std::vector<std::pair<int, int>> Reads;
   auto Span = [&](int X, int Y, bool Vertical) {
     int& A = Vertical ? Y : X;
@@ -138,7 +143,8 @@ TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
   for (auto [X, Y] : Reads) Ahead.push_back(GetPixel(Dc, X, Y));
   ASSERT_EQ(Single.size(), Ahead.size());
   for (std::size_t I = 0; I < Reads.size(); ++I)
-    ASSERT_EQ(Ahead[I], Single[I]) << "read " << I << " at " << Reads[I].first << "," << Reads[I].second;
+    ASSERT_EQ(Ahead[I], Single[I])
+        << "read " << I << " at " << Reads[I].first << "," << Reads[I].second;
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ TEST_F(ShellExecute, AddressReachesXdgOpenAsOneUnchangedArgument) {
 }
 
 TEST_F(ShellExecute, LeavesNoChildToReap) {
-  ASSERT_GT(Code(ShellExecuteA(nullptr, "open", "https://example.org/", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+  ASSERT_GT(
+      Code(ShellExecuteA(nullptr, "open", "https://example.org/", nullptr, nullptr, SW_SHOWNORMAL)),
+      32);
   Arguments();
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
@@ -79,11 +81,15 @@ TEST_F(ShellExecute, LeavesNoChildToReap) {
 }
 
 TEST_F(ShellExecute, FailuresGiveSmallResults) {
-  EXPECT_LE(Code(ShellExecuteA(nullptr, "print", "https://example.org/", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+  EXPECT_LE(Code(ShellExecuteA(nullptr, "print", "https://example.org/", nullptr, nullptr,
+                               SW_SHOWNORMAL)),
+            32);
   EXPECT_LE(Code(ShellExecuteA(nullptr, "open", nullptr, nullptr, nullptr, SW_SHOWNORMAL)), 32);
   EXPECT_LE(Code(ShellExecuteA(nullptr, "open", "x", nullptr, "/no/such/dir", SW_SHOWNORMAL)), 32);
   setenv("PATH", "/nonexistent", 1);
-  EXPECT_LE(Code(ShellExecuteA(nullptr, "open", "https://example.org/", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+  EXPECT_LE(
+      Code(ShellExecuteA(nullptr, "open", "https://example.org/", nullptr, nullptr, SW_SHOWNORMAL)),
+      32);
   EXPECT_FALSE(fs::exists(Log));
 }
 

@@ -41,7 +41,8 @@ static int Root(int Argc, char** Argv) {
   if (Argc < 3 || (Argc - 3) % 5 != 0) die("usage: xscene root RRGGBB [X Y W H RRGGBB]...");
   int S = DefaultScreen(Dpy);
   Window R = RootWindow(Dpy, S);
-  unsigned W = static_cast<unsigned>(DisplayWidth(Dpy, S)), H = static_cast<unsigned>(DisplayHeight(Dpy, S));
+  unsigned W = static_cast<unsigned>(DisplayWidth(Dpy, S)),
+           H = static_cast<unsigned>(DisplayHeight(Dpy, S));
   Pixmap P = XCreatePixmap(Dpy, R, W, H, static_cast<unsigned>(DefaultDepth(Dpy, S)));
   GC Gc = XCreateGC(Dpy, P, 0, nullptr);
   XSetForeground(Dpy, Gc, Pixel(Argv[2]));
@@ -49,7 +50,8 @@ static int Root(int Argc, char** Argv) {
   for (int I = 3; I + 4 < Argc; I += 5) {
     XSetForeground(Dpy, Gc, Pixel(Argv[I + 4]));
     XFillRectangle(Dpy, P, Gc, std::atoi(Argv[I]), std::atoi(Argv[I + 1]),
-                   static_cast<unsigned>(std::atoi(Argv[I + 2])), static_cast<unsigned>(std::atoi(Argv[I + 3])));
+                   static_cast<unsigned>(std::atoi(Argv[I + 2])),
+                   static_cast<unsigned>(std::atoi(Argv[I + 3])));
   }
   XSetWindowBackgroundPixmap(Dpy, R, P);
   XClearWindow(Dpy, R);
@@ -76,7 +78,8 @@ static int Close(int Argc, char** Argv) {
 
 static int Clients() {
   int EventBase, ErrorBase, Count = 0;
-  if (!XResQueryExtension(Dpy, &EventBase, &ErrorBase)) die("the X server has no X-Resource extension");
+  if (!XResQueryExtension(Dpy, &EventBase, &ErrorBase))
+    die("the X server has no X-Resource extension");
   XResClient* List = nullptr;
   if (!XResQueryClients(Dpy, &Count, &List)) die("cannot list the clients");
   XFree(List);
@@ -89,8 +92,10 @@ int main(int Argc, char** Argv) {
   Dpy = XOpenDisplay(nullptr);
   if (!Dpy) die("cannot open the display");
   std::string Command = Argv[1];
-  int Result = Command == "root" ? Root(Argc, Argv) : Command == "close" ? Close(Argc, Argv)
-               : Command == "clients" ? Clients() : (die("unknown command"), 2);
+  int Result = Command == "root"      ? Root(Argc, Argv)
+               : Command == "close"   ? Close(Argc, Argv)
+               : Command == "clients" ? Clients()
+                                      : (die("unknown command"), 2);
   XCloseDisplay(Dpy);
   return Result;
 }

@@ -1,0 +1,202 @@
+// The X events of our windows, turned into the component layer's window
+// events: paints, moves and resizes, the mouse, the menu bar and closing.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+#include "backends/x11/x11.h"
+
+using backend::TEventKind;
+using backend::TWindowEvent;
+
+namespace x11 {
+
+static const unsigned DoubleClickMs = 500;
+
+static void Dispatch(Window Id, const TWindowEvent& E) { vcl::DispatchWindowEvent(Id, E); }
+
+static TShiftState ShiftOf(unsigned State) {
+  TShiftState S;
+  if (State & ShiftMask) S = S + ssShift;
+  if (State & ControlMask) S = S + ssCtrl;
+  if (State & Mod1Mask) S = S + ssAlt;
+  if (State & Button1Mask) S = S + ssLeft;
+  if (State & Button2Mask) S = S + ssMiddle;
+  if (State & Button3Mask) S = S + ssRight;
+  return S;
+}
+
+static bool ButtonOf(unsigned X, TMouseButton& B) {
+  switch (X) {
+    case Button1:
+      B = mbLeft;
+      return true;
+    case Button2:
+      B = mbMiddle;
+      return true;
+    case Button3:
+      B = mbRight;
+      return true;
+    default:
+      return false;  // wheel and side buttons have no mouse event here
+  }
+}
+
+static void ReadFrameExtents(TWin& W) {
+  Atom Type;
+  int Format;
+  unsigned long Count = 0, After;
+  unsigned char* Data = nullptr;
+  W.FrameLeft = W.FrameTop = 0;
+  if (XGetWindowProperty(Dpy, W.Id, AtomOf("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &Type,
+                         &Format, &Count, &After, &Data) == Success &&
+      Data && Format == 32 && Count == 4) {
+    const long* Extents = reinterpret_cast<const long*>(Data);  // left, right, top, bottom
+    W.FrameLeft = static_cast<int>(Extents[0]);
+    W.FrameTop = static_cast<int>(Extents[2]);
+  }
+  if (Data) XFree(Data);
+}
+
+// Where the window is now and how big, told to the component layer when it
+// changed: the frame's top-left corner below the menu bar, as a client origin.
+static void Locate(TWin& W, int Width, int Height) {
+  int X, Y;
+  Window Child;
+  XTranslateCoordinates(Dpy, W.Id, Root, 0, 0, &X, &Y, &Child);
+  int OldLeft = W.X - W.FrameLeft, OldTop = W.Y - W.FrameTop;
+  ReadFrameExtents(W);
+  bool Moved = X - W.FrameLeft != OldLeft || Y - W.FrameTop != OldTop;
+  bool Resized = Width != W.W || Height != W.H;
+  W.X = X;
+  W.Y = Y;
+  W.W = Width;
+  W.H = Height;
+  Window Id = W.Id;
+  if (Resized) {
+    AddDamage(W, {0, 0, W.W, W.H});
+    TWindowEvent E;
+    E.Kind = TEventKind::Resize;
+    E.Width = W.W;
+    E.Height = W.H - W.MenuHeight;
+    Dispatch(Id, E);
+  }
+  TWin* Still = FindWin(Id);
+  if (Moved && Still) {
+    TWindowEvent E;
+    E.Kind = TEventKind::Move;
+    E.X = Still->X - Still->FrameLeft - OriginX();
+    E.Y = Still->Y - Still->FrameTop + Still->MenuHeight - OriginY();
+    Dispatch(Id, E);
+  }
+}
+
+static void OnButton(TWin& W, XButtonEvent& B) {
+  if (!W.Enabled) return;
+  Window Id = W.Id;
+  bool Press = B.type == ButtonPress;
+  if (B.y < W.MenuHeight || (!Press && W.MenuPressed >= 0)) {
+    int Item = MenuItemAt(W, B.x, B.y);
+    if (Press) {
+      if (B.button != Button1) return;
+      W.MenuPressed = Item;
+    } else {
+      int Pressed = W.MenuPressed;
+      W.MenuPressed = -1;
+      AddDamage(W, {0, 0, W.W, W.MenuHeight});
+      if (Item >= 0 && Item == Pressed) {
+        PaintWin(Id);  // the bar looks released before the item's handler runs
+        TWindowEvent E;
+        E.Kind = TEventKind::MenuChoose;
+        E.Index = Item;
+        Dispatch(Id, E);
+      }
+      return;
+    }
+    AddDamage(W, {0, 0, W.W, W.MenuHeight});
+    return;
+  }
+  TMouseButton Button;
+  if (!ButtonOf(B.button, Button)) return;
+  TWindowEvent E;
+  E.Kind = Press ? TEventKind::MouseDown : TEventKind::MouseUp;
+  E.X = B.x;
+  E.Y = B.y - W.MenuHeight;
+  E.Button = Button;
+  E.Shift = ShiftOf(B.state);
+  if (Press) {
+    E.Shift = E.Shift + (Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
+    if (W.LastPressTime && B.button == W.LastPressButton &&
+        B.time - W.LastPressTime < DoubleClickMs && std::abs(B.x - W.LastPressX) <= 4 &&
+        std::abs(B.y - W.LastPressY) <= 4) {
+      E.Shift = E.Shift + ssDouble;
+      W.LastPressTime = 0;  // a third press starts over
+    } else {
+      W.LastPressTime = B.time ? B.time : 1;
+      W.LastPressButton = B.button;
+      W.LastPressX = B.x;
+      W.LastPressY = B.y;
+    }
+  }
+  Dispatch(Id, E);
+}
+
+static void OnMotion(TWin& W, XMotionEvent& M) {
+  // Only the newest position matters.
+  XEvent Next;
+  while (XCheckTypedWindowEvent(Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
+  if (!W.Enabled || M.y < W.MenuHeight) return;
+  TWindowEvent E;
+  E.Kind = TEventKind::MouseMove;
+  E.X = M.x;
+  E.Y = M.y - W.MenuHeight;
+  E.Shift = ShiftOf(M.state);
+  Dispatch(W.Id, E);
+}
+
+void HandleWindowXEvent(XEvent& E) {
+  TWin* W = FindWin(E.xany.window);
+  if (!W) return;
+  switch (E.type) {
+    case Expose:
+      AddDamage(*W, {E.xexpose.x, E.xexpose.y, E.xexpose.x + E.xexpose.width,
+                     E.xexpose.y + E.xexpose.height});
+      break;
+    case ConfigureNotify:
+      Locate(*W, E.xconfigure.width, E.xconfigure.height);
+      break;
+    case PropertyNotify:
+      if (E.xproperty.atom == AtomOf("_NET_FRAME_EXTENTS")) Locate(*W, W->W, W->H);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      OnButton(*W, E.xbutton);
+      break;
+    case MotionNotify:
+      OnMotion(*W, E.xmotion);
+      break;
+    case ClientMessage:
+      if (E.xclient.message_type == AtomOf("WM_PROTOCOLS") &&
+          static_cast<Atom>(E.xclient.data.l[0]) == AtomOf("WM_DELETE_WINDOW") && W->Enabled) {
+        TWindowEvent C;
+        C.Kind = TEventKind::Close;
+        Dispatch(W->Id, C);
+      }
+      break;
+    case DestroyNotify:
+      // Destroyed by someone else: nothing more may be asked of it; treat it as closed.
+      if (E.xdestroywindow.window == W->Id) {
+        W->Gone = true;
+        W->Mapped = false;
+        TWindowEvent C;
+        C.Kind = TEventKind::Close;
+        Dispatch(E.xdestroywindow.window, C);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace x11
