@@ -135,11 +135,11 @@ static void NeedXRes() {
 
 static int Clients(long Pid) {
   NeedXRes();
-  XResClientIdSpec Spec{None, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec AllPids{None, XRES_CLIENT_ID_PID_MASK};
   long Count = 0;
   XResClientIdValue* Ids = nullptr;
   long IdCount = 0;
-  if (XResQueryClientIds(Dpy, 1, &Spec, &IdCount, &Ids) != Success)
+  if (XResQueryClientIds(Dpy, 1, &AllPids, &IdCount, &Ids) != Success)
     die("cannot ask the clients' process ids");
   for (long I = 0; I < IdCount; ++I)
     if (XResGetClientPid(&Ids[I]) == Pid) ++Count;
