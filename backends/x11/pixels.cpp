@@ -104,7 +104,7 @@ static unsigned long AnchorPixel = 0;
 static bool Vertical = false;
 static int RunSoFar = 0;  // pixels of the anchor's colour read since the anchor
 static int Window = 0;    // requests kept in flight
-static const int FirstWindow = 32;
+static const int FirstWindow = 16;
 
 static xcb_get_image_cookie_t Ask(int X, int Y) {
   return xcb_get_image_unchecked(Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<int16_t>(X),
