@@ -22,9 +22,8 @@
 #include "ui/main/utavelo.h"
 #include "winapi/winapi.h"
 
-// The X side of the benchmark (scene.cpp), kept apart: Xlib's Screen type
+// The X side of the benchmark (floor.cpp), kept apart: Xlib's Screen type
 // and the component library's Screen object cannot meet in one file.
-void PaintScene();
 double FloorSeconds(TPoint P);
 namespace x11 {
 void SetReadAhead(int Depth);
@@ -42,6 +41,15 @@ struct TCase {
   TPoint At;
   const char* Expected;
 };
+
+// Painted by the tests' scene helper; the cases below name its shapes.
+static void PaintScene() {
+  const char* Command = "'" XSCENE "' root 11AA44 800 500 120 33 3366CC 1500 300 1 400 CC2200";
+  if (std::system(Command) != 0) {
+    std::fprintf(stderr, "bench_span: cannot paint the scene: %s\n", Command);
+    std::exit(1);
+  }
+}
 
 static std::string Measure(TPoint P) {
   return std::to_string(SpanWidth(P)) + "x" + std::to_string(SpanHeight(P));

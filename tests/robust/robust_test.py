@@ -4,8 +4,7 @@ end removes its recording hook, it survives what its desktop does to it, it
 holds a flood of input, and it stays on top under a real window manager.
 
 Each case runs the real program on an Xvfb of its own. Run one case:
-  TAVELO=build/x11/tavelo XSCENE=build/x11/tests/x11/xscene \
-  XPOKE=build/x11/tests/robust/xpoke TAVELO_ASAN=build/x11-asan/tavelo \
+  TAVELO=build/x11/tavelo XSCENE=build/x11/tests/x11/xscene TAVELO_ASAN=build/x11-asan/tavelo \
   python3 tests/robust/robust_test.py Faults.test_pointer_between_monitors
 """
 import os
@@ -21,9 +20,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "x11"))
 import e2e_test  # noqa: E402
-from e2e_test import BLUE, GREEN, GREY, Desktop, Tavelo  # noqa: E402
+from e2e_test import BLUE, GREEN, GREY, XSCENE, Desktop, Tavelo  # noqa: E402
 
-XPOKE = os.environ.get("XPOKE", "build/x11/tests/robust/xpoke")
 TAVELO_ASAN = os.environ.get("TAVELO_ASAN", "build/x11-asan/tavelo")
 BOX = (1000, 500, 120, 33, BLUE)
 
@@ -48,7 +46,7 @@ def read_text(path):
 
 
 def poke(desktop, *args):
-    return desktop.run(XPOKE, *[str(a) for a in args]).stdout.strip()
+    return desktop.run(XSCENE, *[str(a) for a in args]).stdout.strip()
 
 
 def recording_contexts(desktop):
@@ -217,7 +215,7 @@ class ExitPaths(unittest.TestCase):
 
         def signal_during_flood(desktop, tavelo):
             flood = subprocess.Popen(
-                [XPOKE, "motion", "100000", "600", "650", "300", "100", "700", "700"],
+                [XSCENE, "motion", "100000", "600", "650", "300", "100", "700", "700"],
                 env=desktop.env, stdout=subprocess.DEVNULL)
             time.sleep(0.3)
             tavelo.proc.send_signal(signal.SIGTERM)
@@ -368,9 +366,9 @@ class Faults(unittest.TestCase):
 
     def test_sixteen_bit_screen_compares_colours_exactly(self):
         self.open_desktop("1280x1024x16")
-        # The scene helper of the end-to-end tests paints 24-bit scenes only:
-        # raw 5-6-5 pixel values here. The box is one step of blue away from
-        # the background, the line one step of green.
+        # Raw 5-6-5 pixel values, not colours rounded through the visual: the
+        # box is one step of blue away from the background, the line one step
+        # of green.
         poke(self.desktop, "paint", "8410", 1000, 500, 120, 33, "8411", 600, 300, 1, 400, "8430")
         self.start()
         self.assertReadout(1050, 515, "120x33")

@@ -312,6 +312,7 @@ struct TBadCase {
   int Line;
   std::vector<std::string> Expected;  // each part must appear in the message
 };
+void PrintTo(const TBadCase& C, std::ostream* Os) { *Os << C.What; }
 
 std::string InGauge(const std::string& Lines) {
   return "object TestForm: TTestForm\n"

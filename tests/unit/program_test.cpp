@@ -96,6 +96,8 @@ TEST_F(ProgramRun, QuitSignalsCloseTheProgramThroughTheLoop) {
     EXPECT_TRUE(Application->Terminated()) << Signal;
     DoneApplication();
     EXPECT_TRUE(headless::Hooks().empty()) << Signal;
+    delete ScreenCanvas;
+    ScreenCanvas = nullptr;
     InitApplication();
   }
   EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);  // the program's handlers are gone again

@@ -21,6 +21,7 @@ struct SpanCase {
   int Width;
   int Height;
 };
+void PrintTo(const SpanCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class SpanResults : public SpanTest, public testing::WithParamInterface<SpanCase> {};
 
@@ -109,6 +110,7 @@ struct ReadCase {
   int X;                  // the point on it
   int ExpectedReads;
 };
+void PrintTo(const ReadCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class SpanReads : public SpanTest, public testing::WithParamInterface<ReadCase> {};
 
