@@ -103,6 +103,31 @@ TEST_F(ProgramRun, QuitSignalsCloseTheProgramThroughTheLoop) {
   EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);  // the program's handlers are gone again
 }
 
+// A form whose definition cannot be read.
+class TBrokenForm : public TForm {
+ public:
+  explicit TBrokenForm(TComponent* Owner) : TForm(Owner) {
+    SeenDuringConstruction = Reference;
+    InitForm();
+  }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo Info{"TBrokenForm", &TForm::StaticClassInfo()};
+    return Info;
+  }
+  static inline TBrokenForm* Reference = nullptr;
+  static inline TBrokenForm* SeenDuringConstruction = nullptr;
+};
+
+TEST_F(ProgramRun, CreateFormFillsTheReferenceFirstAndClearsItOnFailure) {
+  headless::AddFormResource("TBrokenForm", "object BrokenForm: TBrokenForm\n  Nonsense = 1\nend\n");
+  EXPECT_THROW(Application->CreateForm(TBrokenForm::Reference), EReadError);
+  EXPECT_NE(TBrokenForm::SeenDuringConstruction, nullptr);
+  EXPECT_EQ(TBrokenForm::Reference, nullptr);
+  EXPECT_EQ(Application->ComponentCount(), 0);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
 TEST_F(ProgramRun, ShutdownDestroysTheAboutWindowBeforeTheMainWindow) {
   std::vector<std::string> Order;
   Application->CreateForm(Form1);

@@ -49,8 +49,6 @@ static unsigned long Hex(const char* Text) {
   return V;
 }
 
-static unsigned long RawPixel(const char* Text) { return Hex(Text); }
-
 // One 8-bit channel scaled into the visual's bits for it.
 static unsigned long Channel(unsigned long Value, unsigned long Mask) {
   int Shift = 0;
@@ -69,7 +67,7 @@ static unsigned long RgbPixel(const char* Text) {
 
 // The root's background outlives this client, and repaints itself whenever
 // a window over it goes away.
-static int Fill(int Argc, char** Argv, unsigned long (*Pixel)(const char*)) {
+static void Fill(int Argc, char** Argv, unsigned long (*Pixel)(const char*)) {
   if (Argc < 3 || (Argc - 3) % 5 != 0) die("usage: xscene %s COLOUR [X Y W H COLOUR]...", Argv[1]);
   int S = DefaultScreen(Dpy);
   Window R = RootWindow(Dpy, S);
@@ -89,10 +87,9 @@ static int Fill(int Argc, char** Argv, unsigned long (*Pixel)(const char*)) {
   XClearWindow(Dpy, R);
   XFreeGC(Dpy, Gc);
   XFreePixmap(Dpy, P);
-  return 0;
 }
 
-static int Close(Window W) {
+static void Close(Window W) {
   XEvent E{};
   E.xclient.type = ClientMessage;
   E.xclient.window = W;
@@ -101,7 +98,6 @@ static int Close(Window W) {
   E.xclient.data.l[0] = static_cast<long>(XInternAtom(Dpy, "WM_DELETE_WINDOW", False));
   E.xclient.data.l[1] = CurrentTime;
   XSendEvent(Dpy, W, False, NoEventMask, &E);
-  return 0;
 }
 
 static void NeedXRes() {
@@ -125,7 +121,7 @@ static int NoteError(Display*, XErrorEvent*) {
 
 // A client's resource ids are its base plus small numbers handed out in
 // order, so its pixmaps are found by asking each id in turn what it is.
-static int FreePixmaps(Window W) {
+static void FreePixmaps(Window W) {
   int Count = 0;
   XResClient* List = ListClients(&Count);
   XID Base = 0, Mask = 0;
@@ -156,16 +152,15 @@ static int FreePixmaps(Window W) {
   }
   XSetErrorHandler(nullptr);
   std::printf("%d\n", Freed);
-  return 0;
 }
 
 // Without a process id, every client but this one.
-static int Clients(const char* Pid) {
+static void Clients(const char* Pid) {
   int Count = 0;
   if (!Pid) {
     XFree(ListClients(&Count));
     std::printf("%d\n", Count - 1);
-    return 0;
+    return;
   }
   long Wanted = Number(Pid);
   NeedXRes();
@@ -178,10 +173,9 @@ static int Clients(const char* Pid) {
     if (XResGetClientPid(&Ids[I]) == Wanted) ++Count;
   XResClientIdsDestroy(IdCount, Ids);
   std::printf("%d\n", Count);
-  return 0;
 }
 
-static int Contexts() {
+static void Contexts() {
   int Count = 0;
   XResClient* List = ListClients(&Count);
   long Found = 0;
@@ -199,10 +193,9 @@ static int Contexts() {
   }
   XFree(List);
   std::printf("%ld\n", Found);
-  return 0;
 }
 
-static int Motion(int Argc, char** Argv) {
+static void Motion(int Argc, char** Argv) {
   if (Argc != 9) die("usage: xscene motion COUNT X Y W H ENDX ENDY");
   long Count = Number(Argv[2]), X = Number(Argv[3]), Y = Number(Argv[4]);
   long W = Number(Argv[5]), H = Number(Argv[6]), EndX = Number(Argv[7]), EndY = Number(Argv[8]);
@@ -221,7 +214,6 @@ static int Motion(int Argc, char** Argv) {
   XSync(Dpy, False);
   double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   std::printf("%ld movements in %.2f s\n", Count, Seconds);
-  return 0;
 }
 
 int main(int Argc, char** Argv) {
@@ -231,28 +223,27 @@ int main(int Argc, char** Argv) {
   if (!Dpy) die("cannot open the display");
   std::string Command = Argv[1];
   auto Target = [&] { return static_cast<Window>(Number(Argv[2])); };
-  int Result;
   if (Command == "root")
-    Result = Fill(Argc, Argv, RgbPixel);
+    Fill(Argc, Argv, RgbPixel);
   else if (Command == "paint")
-    Result = Fill(Argc, Argv, RawPixel);
+    Fill(Argc, Argv, Hex);
   else if (Command == "close" && Argc == 3)
-    Result = Close(Target());
+    Close(Target());
   else if (Command == "destroy" && Argc == 3)
-    Result = (XDestroyWindow(Dpy, Target()), 0);
+    XDestroyWindow(Dpy, Target());
   else if (Command == "kill" && Argc == 3)
-    Result = (XKillClient(Dpy, Target()), 0);
+    XKillClient(Dpy, Target());
   else if (Command == "free-pixmaps" && Argc == 3)
-    Result = FreePixmaps(Target());
+    FreePixmaps(Target());
   else if (Command == "clients" && Argc <= 3)
-    Result = Clients(Argc == 3 ? Argv[2] : nullptr);
+    Clients(Argc == 3 ? Argv[2] : nullptr);
   else if (Command == "contexts" && Argc == 2)
-    Result = Contexts();
+    Contexts();
   else if (Command == "motion")
-    Result = Motion(Argc, Argv);
+    Motion(Argc, Argv);
   else
     die("unknown command or wrong arguments: %s", Command.c_str());
   XSync(Dpy, False);
   XCloseDisplay(Dpy);
-  return Result;
+  return 0;
 }
