@@ -59,8 +59,6 @@ class TPersistent : public TObject {
   static const TClassInfo& StaticClassInfo();
 };
 
-enum class TComponentStateFlag { csLoading, csDestroying };
-
 class TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* AOwner);

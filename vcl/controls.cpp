@@ -264,10 +264,6 @@ void TWinControl::NotifyFontChangedToChildren() {
   for (TControl* C : FControls) C->Perform(CM_PARENTFONTCHANGED);
 }
 
-void TWinControl::NotifyColorChangedToChildren() {
-  for (TControl* C : FControls) C->Invalidate();
-}
-
 void TWinControl::AlignControls() {
   TRect Client = ClientRect();
   auto Place = [&](TAlign Which) {

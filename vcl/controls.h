@@ -159,7 +159,6 @@ class TWinControl : public TControl {
   virtual void AlignControls();
   // Tells children that follow the parent's font that it changed.
   void NotifyFontChangedToChildren();
-  void NotifyColorChangedToChildren();
 
  protected:
   std::vector<TControl*> FControls;

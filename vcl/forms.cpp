@@ -260,7 +260,7 @@ void TCustomForm::Close() {
 
 TModalResult TCustomForm::ShowModal() {
   if (FVisible || FModal) throw EInvalidOperation("Cannot make a visible window modal");
-  Application->ModalStarted(this);
+  Application->NormalizeTopMosts();
   std::vector<TCustomForm*> Disabled;
   for (TCustomForm* Form : Screen->Forms())
     if (Form != this && Form->HandleAllocated()) {
@@ -279,8 +279,12 @@ TModalResult TCustomForm::ShowModal() {
   for (TCustomForm* Form : Disabled)
     if (Form->HandleAllocated()) backend::SetWindowEnabled(Form->Handle(), true);
   FModal = false;
-  Application->ModalFinished(this);
+  Application->RestoreTopMosts();
   return Result;
+}
+
+void TCustomForm::TextChanged() {
+  if (FHandle != 0) backend::SetWindowCaption(FHandle, FCaption);
 }
 
 void TCustomForm::Invalidate() {
@@ -466,16 +470,6 @@ void TApplication::RestoreTopMosts() {
       Form->FSuppressTopMost = false;
       if (Form->HandleAllocated()) backend::SetWindowStayOnTop(Form->Handle(), true);
     }
-}
-
-void TApplication::ModalStarted(TCustomForm* Form) {
-  FModalStack.push_back(Form);
-  NormalizeTopMosts();
-}
-
-void TApplication::ModalFinished(TCustomForm* Form) {
-  FModalStack.erase(std::remove(FModalStack.begin(), FModalStack.end(), Form), FModalStack.end());
-  RestoreTopMosts();
 }
 
 void TApplication::DestroyForms() {

@@ -78,6 +78,8 @@ class TCustomForm : public TWinControl {
   void MenuChanged();
 
   void Invalidate() override;
+  // The caption is the window's title.
+  void TextChanged() override;
   void Repaint() override;
   // Called by the form's window with everything that happens to it.
   void HandleWindowEvent(const backend::TWindowEvent& Event);
@@ -173,8 +175,6 @@ class TApplication : public TComponent {
   // Modal windows: stay-on-top forms give up their place meanwhile.
   void NormalizeTopMosts();
   void RestoreTopMosts();
-  void ModalStarted(TCustomForm* Form);
-  void ModalFinished(TCustomForm* Form);
 
   // Destroys the forms, the last created first.
   void DestroyForms();
@@ -188,7 +188,6 @@ class TApplication : public TComponent {
   bool FTerminated = false;
   TControl* FMouseControl = nullptr;
   int FTopMostLevel = 0;
-  std::vector<TCustomForm*> FModalStack;
 };
 
 extern TApplication* Application;

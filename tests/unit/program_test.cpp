@@ -202,6 +202,13 @@ TEST_F(ProgramRun, ReadoutLabelFillsTheWindow) {
   EXPECT_EQ(Form1->LTavelo->BoundsRect(), (TRect{0, 0, 400, 90}));
 }
 
+TEST_F(ProgramRun, CaptionIsTheWindowsTitle) {
+  Application->CreateForm(Form1);
+  Form1->Show();
+  Form1->SetCaption("Ruler");
+  EXPECT_EQ(headless::Window(Form1->Handle()).Params.Caption, "Ruler");
+}
+
 // The readout is drawn centred at the top, in bold Courier New of 27 pixels.
 TEST_F(ProgramRun, ReadoutIsPaintedCentredAtTheTop) {
   Application->CreateForm(Form1);
