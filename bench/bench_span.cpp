@@ -5,9 +5,12 @@
 // It paints a scene on the root window: a flat background (the worst case:
 // both runs cross the whole display), a 120x33 box and a one-pixel line.
 // For each read-ahead depth it prints the time per movement; depth 0 is one
-// request per read, the baseline. The floor is one request for the whole row
-// and one for the whole column. Then the resident memory after 100 and after
-// many movements. Figures only; nothing is asserted.
+// request per read, the baseline. Beside it, what a movement costs on the
+// connection: requests sent, waits for a reply not yet in (round trips, in
+// effect) and requests sent ahead whose replies were thrown away. The floor
+// is one request for the whole row and one for the whole column. Then the
+// resident memory after 100 and after many movements. Figures only; nothing
+// is asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +31,7 @@ double FloorSeconds(TPoint P);
 namespace x11 {
 void SetReadAhead(int Depth);
 int ReadAhead();
+void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
 }  // namespace x11
 
 using Clock = std::chrono::steady_clock;
@@ -55,15 +59,27 @@ static std::string Measure(TPoint P) {
   return std::to_string(SpanWidth(P)) + "x" + std::to_string(SpanHeight(P));
 }
 
+// What one movement costs on the connection: requests sent, waits for a
+// reply not yet in, and requests whose replies were thrown away.
+struct TTraffic {
+  double Requests = 0, Waits = 0, Dropped = 0;
+};
+
 // Seconds per movement: the mean over a short batch of movements.
-static double Batch(TPoint P, std::string& Readout, double Budget) {
+static double Batch(TPoint P, std::string& Readout, double Budget, TTraffic& Traffic) {
+  long Requests0, Waits0, Dropped0, Requests1, Waits1, Dropped1;
+  x11::PixelReadCounts(Requests0, Waits0, Dropped0);
   int Runs = 0;
   auto Start = Clock::now();
   while (Runs < 2 || Seconds(Start) < Budget) {
     Readout = Measure(P);
     ++Runs;
   }
-  return Seconds(Start) / Runs;
+  double Time = Seconds(Start) / Runs;
+  x11::PixelReadCounts(Requests1, Waits1, Dropped1);
+  Traffic = {double(Requests1 - Requests0) / Runs, double(Waits1 - Waits0) / Runs,
+             double(Dropped1 - Dropped0) / Runs};
+  return Time;
 }
 
 static long ResidentKiB() {
@@ -91,22 +107,26 @@ int main(int Argc, char** Argv) {
   // interleaved with the others, and the best round counts.
   const int Depths[] = {0, 4, 16, 64, 256, 1024};
   const int Rounds = 5;
-  std::printf("%-18s %7s %12s %10s %12s  %s\n", "case", "ahead", "ms/movement", "x floor",
-              "x baseline", "readout");
+  std::printf("%-18s %7s %12s %10s %12s %9s %6s %8s  %s\n", "case", "ahead", "ms/movement",
+              "x floor", "x baseline", "requests", "waits", "dropped", "readout");
   int Default = x11::ReadAhead();
   for (const TCase& C : Cases) {
     double Best[std::size(Depths)];
     std::string Readout[std::size(Depths)];
+    TTraffic Traffic[std::size(Depths)];
     for (double& B : Best) B = 1e9;
     for (int Round = 0; Round < Rounds; ++Round)
       for (std::size_t I = 0; I < std::size(Depths); ++I) {
         x11::SetReadAhead(Depths[I]);
         Measure(C.At);  // the first movement after a change of depth starts cold
-        Best[I] = std::min(Best[I], Batch(C.At, Readout[I], 0.2));
+        TTraffic T;
+        double Time = Batch(C.At, Readout[I], 0.2, T);
+        if (Time < Best[I]) Best[I] = Time, Traffic[I] = T;
       }
     for (std::size_t I = 0; I < std::size(Depths); ++I)
-      std::printf("%-18s %7d %12.3f %10.1f %12.3f  %s%s\n", C.Name, Depths[I], Best[I] * 1e3,
-                  Best[I] / FloorTime, Best[I] / Best[0], Readout[I].c_str(),
+      std::printf("%-18s %7d %12.3f %10.1f %12.3f %9.0f %6.1f %8.0f  %s%s\n", C.Name, Depths[I],
+                  Best[I] * 1e3, Best[I] / FloorTime, Best[I] / Best[0], Traffic[I].Requests,
+                  Traffic[I].Waits, Traffic[I].Dropped, Readout[I].c_str(),
                   Readout[I] == C.Expected ? "" : "  WRONG");
     std::printf("\n");
   }

@@ -88,6 +88,9 @@ int OriginY();
 // Read-ahead depth for GetPixel (0: one request per read).
 void SetReadAhead(int Depth);
 int ReadAhead();
+// Totals since start: requests sent, waits for a reply not yet in, and
+// requests whose replies were thrown away (for the benchmark's figures).
+void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
 
 // The recording hook (hook.cpp).
 int RecordFd();       // -1 when no hook is installed
