@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 
+#include "vcl/diagnostics.h"
 #include "vcl/formreader.h"
 
 #ifdef _WIN32
@@ -170,16 +170,31 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
 
 void TCustomForm::SetMenu(TMainMenu* Value) {
   if (Value == FMenu) return;
-  if (FMenu != nullptr) FMenu->SetWindowForm(nullptr);
+  if (FMenu != nullptr) {
+    FMenu->SetWindowHandle(0);
+    FMenu->RemoveFreeNotification(this);
+  }
   FMenu = Value;
-  if (FMenu != nullptr) FMenu->SetWindowForm(this);
+  if (FMenu != nullptr) FMenu->FreeNotification(this);
   MenuChanged();
   AlignControls();
 }
 
 void TCustomForm::MenuChanged() {
   if (FHandle == 0) return;
-  backend::SetWindowMenuBar(FHandle, FMenu != nullptr ? FMenu->BarCaptions() : std::vector<std::string>{});
+  if (FMenu != nullptr)
+    FMenu->SetWindowHandle(FHandle);
+  else
+    backend::SetWindowMenuBar(FHandle, {});
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent != FMenu) return;
+  // The menu is going: the window loses its bar.
+  FMenu = nullptr;
+  MenuChanged();
+  AlignControls();
 }
 
 TRect TCustomForm::FrameInsets() const {
@@ -229,6 +244,7 @@ backend::WindowId TCustomForm::Handle() {
 
 void TCustomForm::DestroyHandle() {
   if (FHandle == 0) return;
+  if (FMenu != nullptr) FMenu->SetWindowHandle(0);
   backend::FreeWindow(FHandle);
   FHandle = 0;
 }
@@ -288,12 +304,10 @@ void TCustomForm::TextChanged() {
 }
 
 void TCustomForm::Invalidate() {
-  ++FInvalidateCount;
   if (FHandle != 0) backend::InvalidateRect(FHandle, ClientRect());
 }
 
 void TCustomForm::Repaint() {
-  ++FRepaintCount;
   if (FHandle == 0) return;
   backend::InvalidateRect(FHandle, ClientRect());
   backend::UpdateWindowNow(FHandle);
@@ -430,11 +444,6 @@ void TApplication::HandleMessage() {
   if (!FTerminated) backend::WaitMessage();
 }
 
-void TApplication::ProcessMessages() {
-  while (backend::ProcessMessage()) {
-  }
-}
-
 void TApplication::Idle() {
   POINT P{0, 0};
   TControl* Control = nullptr;
@@ -445,14 +454,12 @@ void TApplication::Idle() {
   }
   if (Control == FMouseControl) return;
   TControl* Left = FMouseControl;
-  FMouseControl = Control;
+  SetMouseControl(Control);
   if (Left != nullptr) Left->Perform(CM_MOUSELEAVE);
   if (Control != nullptr) Control->Perform(CM_MOUSEENTER);
 }
 
-void TApplication::ShowException(const std::exception& E) {
-  std::fprintf(stderr, "tavelo: %s\n", E.what());
-}
+void TApplication::ShowException(const std::exception& E) { vcl::Warn("%s", E.what()); }
 
 void TApplication::NormalizeTopMosts() {
   if (FTopMostLevel++ != 0) return;
@@ -473,11 +480,18 @@ void TApplication::RestoreTopMosts() {
 }
 
 void TApplication::DestroyForms() {
-  FMouseControl = nullptr;
+  SetMouseControl(nullptr);
   DestroyComponents();
   FMainForm = nullptr;
 }
 
-void TApplication::ControlDestroyed(TControl* Control) {
-  if (FMouseControl == Control) FMouseControl = nullptr;
+void TApplication::SetMouseControl(TControl* Control) {
+  if (FMouseControl != nullptr) FMouseControl->RemoveFreeNotification(this);
+  FMouseControl = Control;
+  if (Control != nullptr) Control->FreeNotification(this);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FMouseControl) FMouseControl = nullptr;
 }

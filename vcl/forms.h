@@ -70,8 +70,9 @@ class TCustomForm : public TWinControl {
   void SetOnDestroy(TNotifyEvent Value) { OnDestroy = std::move(Value); }
 
   // The form's window, made on first need.
-  backend::WindowId Handle();
-  bool HandleAllocated() const { return FHandle != 0; }
+  bool HasOwnWindow() const override { return true; }
+  backend::WindowId Handle() override;
+  bool HandleAllocated() const override { return FHandle != 0; }
   // The parameters the window is (or will be) made with.
   backend::TWindowParams WindowParams() const;
   TRect FrameInsets() const;
@@ -96,6 +97,8 @@ class TCustomForm : public TWinControl {
   void DoCreate();
   void DoDestroy();
   void PaintForm();
+  // The menu being destroyed: the form drops it.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   void DestroyHandle();
@@ -165,11 +168,9 @@ class TApplication : public TComponent {
   void HandleMessage();
   // True once after a quit signal arrived.
   static bool TakeQuitSignal();
-  // Handles every pending message, without waiting.
-  void ProcessMessages();
   // The idle step: tells controls that the pointer entered or left them.
   void Idle();
-  // Reports an error that reached the application on stderr.
+  // Reports an error that reached the application; the program carries on.
   void ShowException(const std::exception& E);
 
   // Modal windows: stay-on-top forms give up their place meanwhile.
@@ -180,9 +181,14 @@ class TApplication : public TComponent {
   void DestroyForms();
   // The control the pointer was last over (for enter/leave notifications).
   TControl* MouseControl() const { return FMouseControl; }
-  void ControlDestroyed(TControl* Control);
+
+ protected:
+  // The control under the pointer being destroyed: it is forgotten.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  void SetMouseControl(TControl* Control);
+
   std::string FTitle;
   TCustomForm* FMainForm = nullptr;
   bool FTerminated = false;
