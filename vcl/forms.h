@@ -60,9 +60,10 @@ class TCustomForm : public TWinControl {
   // Shows the form and runs a message loop until ModalResult is set; other
   // forms take no input meanwhile. Hides the form again and returns the result.
   TModalResult ShowModal();
+  // Kept though the program ends its modal window only through Close: setting
+  // ModalResult is the platform's way to end ShowModal.
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
-  bool Modal() const { return FModal; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
