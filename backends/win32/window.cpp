@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <cstdio>
+#include <string>
 #include <exception>
 #include <utility>
 
@@ -88,6 +88,10 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
   }
   switch (Msg) {
     case WM_CLOSE:
+      // A window that takes no input (the main window under a modal one)
+      // is not closed either: the system's Close command and the taskbar
+      // still send this to it.
+      if (!IsWindowEnabled(Handle)) return 0;
       // The component layer decides what closing means (end, hide, end a modal loop).
       Event.Kind = backend::TEventKind::Close;
       Dispatch(Handle, Event);
@@ -102,7 +106,10 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
     case WM_TAVELO_GEOMETRY:
       ReportGeometry(Handle);
       return 0;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+      POINT OnScreen{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+      ClientToScreen(Handle, &OnScreen);
+      NoteWindowMouseMove(OnScreen);
       if (!Data->TrackingLeave) {
         // Leaving sends WM_MOUSELEAVE, which wakes the loop, so the idle
         // step learns that the pointer has left our controls.
@@ -115,6 +122,7 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
       Event.Shift = ShiftFromKeys(WParam);
       Dispatch(Handle, Event);
       return 0;
+    }
     case WM_MOUSELEAVE:
       Data->TrackingLeave = false;
       return 0;
@@ -144,8 +152,10 @@ LRESULT CALLBACK ApplicationWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPA
       DeliverPendingMouseMove();
       return 0;
     case WM_CLOSE:
-      // Close on the taskbar entry closes the main window, as its close box does.
-      if (GMainWindow != nullptr) PostMessageA(GMainWindow, WM_CLOSE, 0, 0);
+      // Close on the taskbar entry closes the main window, as its close box
+      // does, unless a modal window has it disabled.
+      if (GMainWindow != nullptr && IsWindowEnabled(GMainWindow))
+        PostMessageA(GMainWindow, WM_CLOSE, 0, 0);
       return 0;
     default:
       return DefWindowProcW(Handle, Msg, WParam, LParam);
@@ -209,9 +219,9 @@ void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
   try {
     vcl::DispatchWindowEvent(IdOf(Handle), Event);
   } catch (const std::exception& E) {
-    std::fprintf(stderr, "tavelo: %s\n", E.what());
+    backend::ReportProblem(E.what());
   } catch (...) {
-    std::fprintf(stderr, "tavelo: unknown exception while handling a window event\n");
+    backend::ReportProblem("unknown exception while handling a window event");
   }
 }
 
@@ -287,8 +297,9 @@ void ReportLastError(const char* What) {
   char Text[512] = "";
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0, Text,
                  sizeof Text, nullptr);
-  std::fprintf(stderr, "tavelo: %s failed (error %lu): %s\n", What,
-               static_cast<unsigned long>(Code), Text);
+  std::string Reason = Text;
+  while (!Reason.empty() && (Reason.back() == '\n' || Reason.back() == '\r')) Reason.pop_back();
+  backend::ReportProblem(std::string(What) + " failed (error " + std::to_string(Code) + "): " + Reason);
 }
 
 std::wstring Widen(const std::string& Text) {

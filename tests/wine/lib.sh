@@ -41,7 +41,7 @@ wait_for() {
 
 start_display() {
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE:-1024x768}x24" -nolisten tcp -noreset 3>"$WORK/display" \
     2>"$WORK/xvfb.log" &
   PIDS+=($!)
   wait_for 10 grep -q '[0-9]' "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
@@ -116,4 +116,30 @@ expect_readout_matches_screen() {
     [ $SECONDS -lt $deadline ] || fail "pointer at $x,$y: readout '$shown', screen has '$expected'"
     sleep 0.3
   done
+}
+
+# Gives the test prefix another screen density (LogPixels, as the display
+# settings do) for the Wine programs started after it; no Wine program may
+# run meanwhile. The prefix goes back to 96 when the test ends.
+set_prefix_dpi() {
+  local reg="$WORK/dpi.reg" key
+  {
+    printf 'REGEDIT4\n'
+    for key in 'HKEY_CURRENT_USER\Control Panel\Desktop' \
+      'HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+      printf '\n[%s]\n"LogPixels"=dword:%08x\n' "$key" "$1"
+    done
+  } >"$reg"
+  "$WINE" regedit /S "Z:${reg//\//\\}" || fail "regedit could not set LogPixels to $1"
+  /usr/lib/wine/wineserver -w
+  [ "$1" = 96 ] || trap 'stop_program; set_prefix_dpi 96; cleanup' EXIT
+}
+
+# Ends the program started last, if it still runs, and waits for Wine to go.
+stop_program() {
+  [ -n "${PROGRAM_PID-}" ] || return 0
+  kill "$PROGRAM_PID" 2>/dev/null || true
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  PROGRAM_PID=
+  /usr/lib/wine/wineserver -w
 }
