@@ -12,6 +12,7 @@ namespace win32 {
 // Private messages posted to our own windows.
 constexpr UINT WM_TAVELO_WAKEUP = WM_APP + 1;    // to the application window
 constexpr UINT WM_TAVELO_GEOMETRY = WM_APP + 2;  // to a form's window: report its geometry
+constexpr UINT WM_TAVELO_DPI = WM_APP + 3;       // to a form's window: check its display's density
 
 // Menu command identifiers: the menu bar's Index-th item has FirstMenuCommand + Index.
 constexpr UINT FirstMenuCommand = 100;

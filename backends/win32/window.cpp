@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "backends/win32/dpi.h"
 #include "backends/win32/win32.h"
 
 namespace win32 {
@@ -71,6 +72,8 @@ const TButtonMessage* FindButtonMessage(UINT Msg) {
   return nullptr;
 }
 
+void FollowDpi(HWND Handle, TWindowData& Data, UINT Dpi, const RECT* Suggested);
+
 LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TWindowData* Data = DataOf(Handle);
   if (Data == nullptr) return DefWindowProcW(Handle, Msg, WParam, LParam);
@@ -101,6 +104,12 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the Paint event fills the whole client area itself
+    case WM_DPICHANGED:
+      FollowDpi(Handle, *Data, HIWORD(WParam), reinterpret_cast<const RECT*>(LParam));
+      return 0;
+    case WM_TAVELO_DPI:
+      FollowDpi(Handle, *Data, WindowDpi(Handle), nullptr);
+      return 0;
     case WM_SIZE:
     case WM_MOVE:
     case WM_TAVELO_GEOMETRY:
@@ -200,13 +209,42 @@ DWORD ExStyleOf(const backend::TWindowParams& P) {
   return ExStyle;
 }
 
-// The window rectangle whose client area is Client, for this window's frame and menu.
+// The window rectangle whose client area is Client, for this window's frame
+// and menu at the density of its display.
 RECT OuterRect(HWND Handle, const RECT& Client) {
   RECT R = Client;
-  AdjustWindowRectEx(&R, static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_STYLE)),
-                     GetMenu(Handle) != nullptr,
-                     static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_EXSTYLE)));
+  AdjustWindowRectForDpi(R, static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_STYLE)),
+                         GetMenu(Handle) != nullptr,
+                         static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_EXSTYLE)), WindowDpi(Handle));
   return R;
+}
+
+UINT DpiOf(const backend::TWindowParams& P) {
+  return P.PixelsPerInch > 0 ? static_cast<UINT>(P.PixelsPerInch) : SystemDpi();
+}
+
+// The window is on a display of another density: the component layer
+// rescales its fonts and layout, then the window takes its new bounds
+// (the system's suggestion, or the same client area scaled).
+void FollowDpi(HWND Handle, TWindowData& Data, UINT Dpi, const RECT* Suggested) {
+  UINT Was = DpiOf(Data.Params);
+  if (Dpi == 0 || Dpi == Was) return;
+  RECT Outer{};
+  if (Suggested != nullptr) {
+    Outer = *Suggested;
+  } else {
+    RECT Client = ClientRectOnScreen(Handle);
+    Client.right = Client.left + MulDiv(Client.right - Client.left, static_cast<int>(Dpi), static_cast<int>(Was));
+    Client.bottom = Client.top + MulDiv(Client.bottom - Client.top, static_cast<int>(Dpi), static_cast<int>(Was));
+    Outer = OuterRect(Handle, Client);
+  }
+  Data.Params.PixelsPerInch = static_cast<int>(Dpi);
+  backend::TWindowEvent Event;
+  Event.Kind = backend::TEventKind::DpiChanged;
+  Event.Index = static_cast<int>(Dpi);
+  Dispatch(Handle, Event);
+  SetWindowPos(Handle, nullptr, Outer.left, Outer.top, Outer.right - Outer.left,
+               Outer.bottom - Outer.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 RECT ToRECT(const TRect& R) { return {R.Left, R.Top, R.Right, R.Bottom}; }
@@ -335,7 +373,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   Data->Reported = ToRECT(Params.ClientBounds);
   RECT Outer = Data->Reported;
   DWORD Style = StyleOf(Params), ExStyle = ExStyleOf(Params);
-  AdjustWindowRectEx(&Outer, Style, FALSE, ExStyle);
+  AdjustWindowRectForDpi(Outer, Style, false, ExStyle, DpiOf(Params));
   HWND Handle =
       CreateWindowExW(ExStyle, FormClassName, Widen(Params.Caption).c_str(), Style, Outer.left,
                       Outer.top, Outer.right - Outer.left, Outer.bottom - Outer.top, Owner, nullptr,
@@ -349,6 +387,9 @@ WindowId NewWindow(const TWindowParams& Params) {
   // The system may have made it another size than asked (a minimum width,
   // say); the component layer learns of that from the loop.
   PostMessageW(Handle, WM_TAVELO_GEOMETRY, 0, 0);
+  // It may lie on a display of another density than it was laid out for,
+  // where the system sends no WM_DPICHANGED.
+  PostMessageW(Handle, WM_TAVELO_DPI, 0, 0);
   if (Params.Kind == TWindowKind::Main && GMainWindow == nullptr) GMainWindow = Handle;
   return IdOf(Handle);
 }
@@ -440,7 +481,7 @@ void SetWindowCursor(WindowId Window, TCursor Cursor) {
 
 TRect FrameInsets(const TWindowParams& Params) {
   RECT Client{0, 0, 100, 100}, Outer = Client;
-  AdjustWindowRectEx(&Outer, StyleOf(Params), FALSE, ExStyleOf(Params));
+  AdjustWindowRectForDpi(Outer, StyleOf(Params), false, ExStyleOf(Params), DpiOf(Params));
   return {Client.left - Outer.left, Client.top - Outer.top, Outer.right - Client.right,
           Outer.bottom - Client.bottom};
 }
