@@ -143,3 +143,28 @@ stop_program() {
   PROGRAM_PID=
   /usr/lib/wine/wineserver -w
 }
+
+# Drags the main window (W_* from a probe of "Tavelo") down, out of the way
+# of the About window, which opens over it; then opens About from the menu.
+# Leaves the About window's figures in A_*.
+open_about() {
+  xdotool mousemove $((W_window_left + 30)) $((W_window_top + 8)) mousedown 1 \
+    mousemove $((W_window_left + 40)) $((W_window_top + 100)) \
+    mousemove $((W_window_left + 30)) $((W_window_top + 400)) mouseup 1
+  wait_for 5 eval 'probe Tavelo && [ "$W_window_top" -ge 500 ]' || fail "the main window did not move"
+  click_at $((W_client_left + 15)) "$W_menubar_y"
+  wait_for 10 probe About A || fail "the About menu did not open the About window"
+}
+
+# Presses the main window's close box; the program must end with status 0
+# and have reported nothing.
+close_main_window_expect_success() {
+  click_at "$W_closebox_x" "$W_closebox_y"
+  wait_for 15 eval '! kill -0 $PROGRAM_PID 2>/dev/null' ||
+    fail "the program still runs after its close box was pressed"
+  local status=0
+  wait "$PROGRAM_PID" || status=$?
+  PROGRAM_PID=
+  [ "$status" = 0 ] || fail "the program ended with status $status"
+  [ ! -s "$WORK/program.err" ] || fail "the program reported errors"
+}
