@@ -7,6 +7,10 @@
 //   winprobe close TITLE    asks the form window captioned TITLE and its
 //                           owner (the taskbar entry) to close, in every way
 //                           a user can: WM_CLOSE and the system's Close command
+//   winprobe cancel-journal TITLE
+//                           posts WM_CANCELJOURNAL to the thread of the form
+//                           window captioned TITLE, as the system does when
+//                           the user cancels journaling (Ctrl+Esc)
 //   winprobe flat           a white full-screen window until killed: a scene
 //                           of one colour, the longest measurement there is
 //   winprobe move X1 Y1 X2 Y2 COUNT PAUSE_MS
@@ -119,6 +123,12 @@ int CloseWindow(const char* Title) {
   return 0;
 }
 
+int CancelJournal(const char* Title) {
+  HWND Window = FindForm(Title);
+  if (Window == nullptr) return 1;
+  return PostThreadMessageA(GetWindowThreadProcessId(Window, nullptr), WM_CANCELJOURNAL, 0, 0) ? 0 : 1;
+}
+
 LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_ERASEBKGND) {
     RECT R;
@@ -179,9 +189,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "window") == 0) return DescribeWindow(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "url") == 0) return RecordUrl(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "cancel-journal") == 0) return CancelJournal(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "flat") == 0) return ShowFlatScene();
   if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
   std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
-                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
+                       " cancel-journal TITLE | move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
   return 2;
 }
