@@ -18,11 +18,15 @@ const auto AdjustWindowRectExForDpiIfAny =
 
 }  // namespace
 
+// Fixed for the session (it changes only at the next log-on), so asked once.
 UINT SystemDpi() {
-  HDC Screen = GetDC(nullptr);
-  int Dpi = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
-  if (Screen != nullptr) ReleaseDC(nullptr, Screen);
-  return Dpi > 0 ? static_cast<UINT>(Dpi) : 96;
+  static const UINT Dpi = [] {
+    HDC Screen = GetDC(nullptr);
+    int Read = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
+    if (Screen != nullptr) ReleaseDC(nullptr, Screen);
+    return Read > 0 ? static_cast<UINT>(Read) : 96u;
+  }();
+  return Dpi;
 }
 
 UINT WindowDpi(HWND Handle) {

@@ -2,8 +2,8 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <string>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "backends/win32/dpi.h"
@@ -234,8 +234,9 @@ void FollowDpi(HWND Handle, TWindowData& Data, UINT Dpi, const RECT* Suggested) 
     Outer = *Suggested;
   } else {
     RECT Client = ClientRectOnScreen(Handle);
-    Client.right = Client.left + MulDiv(Client.right - Client.left, static_cast<int>(Dpi), static_cast<int>(Was));
-    Client.bottom = Client.top + MulDiv(Client.bottom - Client.top, static_cast<int>(Dpi), static_cast<int>(Was));
+    int M = static_cast<int>(Dpi), D = static_cast<int>(Was);
+    Client.right = Client.left + MulDiv(Client.right - Client.left, M, D);
+    Client.bottom = Client.top + MulDiv(Client.bottom - Client.top, M, D);
     Outer = OuterRect(Handle, Client);
   }
   Data.Params.PixelsPerInch = static_cast<int>(Dpi);
