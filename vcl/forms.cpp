@@ -148,15 +148,22 @@ void TCustomForm::DoDestroy() {
 void TCustomForm::ScaleForScreen() {
   int ScreenPPI = Screen != nullptr ? Screen->PixelsPerInch() : FPixelsPerInch;
   if (ScreenPPI == FPixelsPerInch || FPixelsPerInch <= 0) return;
-  int M = ScreenPPI, D = FPixelsPerInch;
-  int NewClientWidth = MulDiv(ClientWidth(), M, D);
-  int NewClientHeight = MulDiv(ClientHeight(), M, D);
+  // What the layout keeps is the client area. A definition may store the
+  // outer size, which holds a frame and menu bar of the stored density: the
+  // client area is taken with those, and then scaled.
+  int StoredPPI = FPixelsPerInch;
+  int StoredClientWidth = ClientWidth(), StoredClientHeight = ClientHeight();
+  ChangeScale(ScreenPPI);
+  SetClientWidth(MulDiv(StoredClientWidth, ScreenPPI, StoredPPI));
+  SetClientHeight(MulDiv(StoredClientHeight, ScreenPPI, StoredPPI));
+}
+
+void TCustomForm::ChangeScale(int NewPixelsPerInch) {
+  int M = NewPixelsPerInch, D = FPixelsPerInch;
   FFont->SetHeight(MulDiv(FFont->Height(), M, D));
   for (TControl* C : std::vector<TControl*>(FControls)) C->ScaleBy(M, D);
-  SetClientWidth(NewClientWidth);
-  SetClientHeight(NewClientHeight);
   FTextHeight = MulDiv(FTextHeight, M, D);
-  FPixelsPerInch = ScreenPPI;
+  FPixelsPerInch = NewPixelsPerInch;
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
@@ -197,9 +204,18 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   AlignControls();
 }
 
-TRect TCustomForm::FrameInsets() const {
-  TRect Insets = backend::FrameInsets(WindowParams());
-  if (FMenu != nullptr) Insets.Top += backend::MenuBarHeight();
+TRect TCustomForm::FrameInsets() const { return FrameInsets(WindowParamsWithoutBounds()); }
+
+// The frame and menu bar at the form's own density: the stored one until
+// the form is scaled, the window's display's after.
+TRect TCustomForm::FrameInsets(const backend::TWindowParams& Params) const {
+  TRect Insets = backend::FrameInsets(Params);
+  if (FMenu != nullptr) {
+    // The bar's height is known at the screen's density; it scales with the text in it.
+    int ScreenPPI = Screen != nullptr ? Screen->PixelsPerInch() : FPixelsPerInch;
+    int PPI = Params.PixelsPerInch > 0 ? Params.PixelsPerInch : ScreenPPI;
+    Insets.Top += MulDiv(backend::MenuBarHeight(), PPI, ScreenPPI);
+  }
   return Insets;
 }
 
@@ -213,7 +229,7 @@ void TCustomForm::SetClientHeight(int Value) {
   SetHeight(Value + Insets.Top + Insets.Bottom);
 }
 
-backend::TWindowParams TCustomForm::WindowParams() const {
+backend::TWindowParams TCustomForm::WindowParamsWithoutBounds() const {
   backend::TWindowParams P;
   P.Caption = FCaption;
   P.Kind = (FBorderStyle == bsSizeToolWin || FBorderStyle == bsToolWindow) ? backend::TWindowKind::Main
@@ -225,10 +241,13 @@ backend::TWindowParams TCustomForm::WindowParams() const {
   P.MaximizeBox = !ToolWindow && FBorderIcons.Contains(biMaximize);
   P.StayOnTop = FFormStyle == fsStayOnTop && !FSuppressTopMost;
   P.Color = EffectiveColor();
-  // Client bounds follow from the outer bounds less the frame; the frame is
-  // asked for with the other values already in place.
-  TRect Insets = backend::FrameInsets(P);
-  if (FMenu != nullptr) Insets.Top += backend::MenuBarHeight();
+  P.PixelsPerInch = FPixelsPerInch;
+  return P;
+}
+
+backend::TWindowParams TCustomForm::WindowParams() const {
+  backend::TWindowParams P = WindowParamsWithoutBounds();
+  TRect Insets = FrameInsets(P);
   P.ClientBounds = {FLeft + Insets.Left, FTop + Insets.Top, FLeft + FWidth - Insets.Right,
                     FTop + FHeight - Insets.Bottom};
   return P;
@@ -365,6 +384,14 @@ void TCustomForm::HandleWindowEvent(const backend::TWindowEvent& Event) {
     }
     case TEventKind::MenuChoose:
       if (FMenu != nullptr) FMenu->ChooseBarItem(Event.Index);
+      break;
+    case TEventKind::DpiChanged:
+      // The window's new size follows as a Resize.
+      if (Event.Index > 0 && Event.Index != FPixelsPerInch) {
+        ChangeScale(Event.Index);
+        AlignControls();
+        Invalidate();
+      }
       break;
   }
 }

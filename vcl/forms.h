@@ -103,7 +103,12 @@ class TCustomForm : public TWinControl {
 
  private:
   void DestroyHandle();
+  // From the stored density to the screen's, keeping the stored client area.
   void ScaleForScreen();
+  // Fonts, controls and the text height from the form's density to another.
+  void ChangeScale(int NewPixelsPerInch);
+  backend::TWindowParams WindowParamsWithoutBounds() const;
+  TRect FrameInsets(const backend::TWindowParams& Params) const;
 
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};

@@ -41,7 +41,7 @@ wait_for() {
 
 start_display() {
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE:-1024x768}x24" -nolisten tcp -noreset 3>"$WORK/display" \
     2>"$WORK/xvfb.log" &
   PIDS+=($!)
   wait_for 10 grep -q '[0-9]' "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
@@ -116,4 +116,55 @@ expect_readout_matches_screen() {
     [ $SECONDS -lt $deadline ] || fail "pointer at $x,$y: readout '$shown', screen has '$expected'"
     sleep 0.3
   done
+}
+
+# Gives the test prefix another screen density (LogPixels, as the display
+# settings do) for the Wine programs started after it; no Wine program may
+# run meanwhile. The prefix goes back to 96 when the test ends.
+set_prefix_dpi() {
+  local reg="$WORK/dpi.reg" key
+  {
+    printf 'REGEDIT4\n'
+    for key in 'HKEY_CURRENT_USER\Control Panel\Desktop' \
+      'HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+      printf '\n[%s]\n"LogPixels"=dword:%08x\n' "$key" "$1"
+    done
+  } >"$reg"
+  "$WINE" regedit /S "Z:${reg//\//\\}" || fail "regedit could not set LogPixels to $1"
+  /usr/lib/wine/wineserver -w
+  [ "$1" = 96 ] || trap 'stop_program; set_prefix_dpi 96; cleanup' EXIT
+}
+
+# Ends the program started last, if it still runs, and waits for Wine to go.
+stop_program() {
+  [ -n "${PROGRAM_PID-}" ] || return 0
+  kill "$PROGRAM_PID" 2>/dev/null || true
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  PROGRAM_PID=
+  /usr/lib/wine/wineserver -w
+}
+
+# Drags the main window (W_* from a probe of "Tavelo") down, out of the way
+# of the About window, which opens over it; then opens About from the menu.
+# Leaves the About window's figures in A_*.
+open_about() {
+  xdotool mousemove $((W_window_left + 30)) $((W_window_top + 8)) mousedown 1 \
+    mousemove $((W_window_left + 40)) $((W_window_top + 100)) \
+    mousemove $((W_window_left + 30)) $((W_window_top + 400)) mouseup 1
+  wait_for 5 eval 'probe Tavelo && [ "$W_window_top" -ge 500 ]' || fail "the main window did not move"
+  click_at $((W_client_left + 15)) "$W_menubar_y"
+  wait_for 10 probe About A || fail "the About menu did not open the About window"
+}
+
+# Presses the main window's close box; the program must end with status 0
+# and have reported nothing.
+close_main_window_expect_success() {
+  click_at "$W_closebox_x" "$W_closebox_y"
+  wait_for 15 eval '! kill -0 $PROGRAM_PID 2>/dev/null' ||
+    fail "the program still runs after its close box was pressed"
+  local status=0
+  wait "$PROGRAM_PID" || status=$?
+  PROGRAM_PID=
+  [ "$status" = 0 ] || fail "the program ended with status $status"
+  [ ! -s "$WORK/program.err" ] || fail "the program reported errors"
 }
