@@ -3,9 +3,9 @@
 set -euo pipefail
 : "${WINEPREFIX:?the test prefix (make-prefix.sh makes it)}"
 : "${WINEPROBE:?winprobe.exe}"
-export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=/usr/lib/wine/wine64
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$HERE/launcher.sh"  # WINE, WINEARCH, WINESERVER: 64-bit, or 32-bit under QEMU
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-wine.XXXXXX")
 PIDS=()  # what we started, stopped at exit, the last started first
 
@@ -15,9 +15,12 @@ cleanup() {
     kill "${PIDS[i]}" 2>/dev/null || true
     wait "${PIDS[i]}" 2>/dev/null || true
   done
+  wine_emulation_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP  # the EXIT trap still cleans up
+wine_emulation_start
 
 fail() {
   echo "FAIL: $*" >&2
@@ -57,7 +60,11 @@ start_program() {
   PATH="$WORK/bin:$PATH" "$WINE" "$1" >"$WORK/program.out" 2>"$WORK/program.err" &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
-  wait_for 30 probe Tavelo || fail "the main window did not appear"
+  # Asked of the X server first: each start of the probe costs seconds when
+  # 32-bit programs are emulated.
+  wait_for 60 xdotool search --onlyvisible --name '^Tavelo$' >/dev/null ||
+    fail "the main window did not appear"
+  wait_for 20 probe Tavelo || fail "the main window did not appear to Windows programs"
 }
 
 # Sets ${2:-W}_<key> from what winprobe reports of the visible window
