@@ -16,13 +16,13 @@ from e2e_test import BLUE, GREY, Desktop, Tavelo  # noqa: E402
 desktop = Desktop()
 tavelo = None
 try:
-    desktop.scene(GREY, (900, 600, 137, 61, BLUE))
+    desktop.scene(GREY, (1000, 500, 120, 33, BLUE))
     tavelo = Tavelo(desktop)
-    desktop.move(960, 630)
-    seen = tavelo.wait_readout("137x61")
-    if seen != "137x61":
-        sys.exit("installed_readout: %s over a 137x61 box reads %r" % (program, seen))
-    print("installed_readout: %s reads 137x61 over a 137x61 box" % program)
+    desktop.move(1050, 515)
+    seen = tavelo.wait_readout("120x33")
+    if seen != "120x33":
+        sys.exit("installed_readout: %s over a 120x33 box reads %r" % (program, seen))
+    print("installed_readout: %s reads 120x33 over a 120x33 box" % program)
 finally:
     if tavelo:
         tavelo.stop()
