@@ -57,6 +57,10 @@ wine_emulation_start() {
   elif [ ! -e "$BINFMT/register" ] && ! mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null; then
     why="no binfmt_misc here (mounting it failed)"
   fi
+  if [ -n "$why" ] && [ -n "${TAVELO_NO_SKIP:-}" ]; then
+    echo "launcher: the 32-bit program cannot be run here ($why), and TAVELO_NO_SKIP forbids skipping it" >&2
+    exit 1
+  fi
   if [ -n "$why" ]; then
     echo "SKIPPED: THE 32-BIT PROGRAM IS NOT RUN: $why, so 32-bit programs cannot be handed to QEMU (binfmt_misc); the 64-bit build's Wine tests still run" >&2
     exit $WINE_SKIP
