@@ -11,10 +11,13 @@
 
 WINESERVER=/usr/lib/wine/wineserver64
 WINE_SKIP=77  # the tests' SKIP_RETURN_CODE
+# WINE_TIME_FACTOR: how much longer than natively waits may take.
 case ${TAVELO_WINE_BITS:-64} in
   64)
-    WINE=/usr/lib/wine/wine64 WINEARCH=win64 ;;
+    WINE=/usr/lib/wine/wine64 WINEARCH=win64 WINE_TIME_FACTOR=1 ;;
   32)
+    # Every process start costs seconds under emulation.
+    WINE_TIME_FACTOR=3
     : "${TAVELO_WINE32_ROOT:?the unpacked 32-bit Wine (scripts/wine32-root)}"
     WINE=$TAVELO_WINE32_ROOT/usr/lib/wine/wine WINEARCH=win32
     # qemu-i386 looks for the loader's libraries there first.

@@ -31,11 +31,12 @@ fail() {
   exit 1
 }
 
-# Runs "$@" until it succeeds, for up to $1 seconds.
+# Runs "$@" until it succeeds, for up to $1 seconds (natively; longer under
+# emulation).
 wait_for() {
   local seconds=$1
   shift
-  local deadline=$((SECONDS + seconds))
+  local deadline=$((SECONDS + seconds * WINE_TIME_FACTOR))
   until "$@"; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.2
@@ -62,9 +63,9 @@ start_program() {
   PIDS+=($PROGRAM_PID)
   # Asked of the X server first: each start of the probe costs seconds when
   # 32-bit programs are emulated.
-  wait_for 60 xdotool search --onlyvisible --name '^Tavelo$' >/dev/null ||
+  wait_for 30 xdotool search --onlyvisible --name '^Tavelo$' >/dev/null ||
     fail "the main window did not appear"
-  wait_for 20 probe Tavelo || fail "the main window did not appear to Windows programs"
+  wait_for 10 probe Tavelo || fail "the main window did not appear to Windows programs"
 }
 
 # Sets ${2:-W}_<key> from what winprobe reports of the visible window
@@ -113,7 +114,7 @@ run_at() { python3 "$HERE/runs.py" "$1" "$2" "$3"; }
 # Waits until the readout shows what the screen holds at the pointer (x, y);
 # leaves the readout in $shown.
 expect_readout_matches_screen() {
-  local x=$1 y=$2 deadline=$((SECONDS + 15)) expected
+  local x=$1 y=$2 deadline=$((SECONDS + 15 * WINE_TIME_FACTOR)) expected
   shown=
   while :; do
     screenshot "$WORK/shot.ppm"
