@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Which Wine runs the Windows programs of a test, from what the test's
 # registration puts in the environment; sourced by lib.sh and make-prefix.sh.
 #   TAVELO_WINE_BITS     64 (the default): the 64-bit Wine installed here

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # One wineserver for a whole suite: Wine's own processes (services, devices,
 # RPC), each costing seconds to start under emulation, start once, not once
 # per test.   server.sh start|stop   (environment as for make-prefix.sh)
