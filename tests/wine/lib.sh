@@ -3,9 +3,9 @@
 set -euo pipefail
 : "${WINEPREFIX:?the test prefix (make-prefix.sh makes it)}"
 : "${WINEPROBE:?winprobe.exe}"
-export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=/usr/lib/wine/wine64
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$HERE/launcher.sh"  # WINE, WINEARCH, WINESERVER: 64-bit, or 32-bit under QEMU
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-wine.XXXXXX")
 PIDS=()  # what we started, stopped at exit, the last started first
 
@@ -15,9 +15,12 @@ cleanup() {
     kill "${PIDS[i]}" 2>/dev/null || true
     wait "${PIDS[i]}" 2>/dev/null || true
   done
+  wine_emulation_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP  # the EXIT trap still cleans up
+wine_emulation_start
 
 fail() {
   echo "FAIL: $*" >&2
@@ -28,11 +31,12 @@ fail() {
   exit 1
 }
 
-# Runs "$@" until it succeeds, for up to $1 seconds.
+# Runs "$@" until it succeeds, for up to $1 seconds (natively; longer under
+# emulation).
 wait_for() {
   local seconds=$1
   shift
-  local deadline=$((SECONDS + seconds))
+  local deadline=$((SECONDS + seconds * WINE_TIME_FACTOR))
   until "$@"; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.2
@@ -57,7 +61,11 @@ start_program() {
   PATH="$WORK/bin:$PATH" "$WINE" "$1" >"$WORK/program.out" 2>"$WORK/program.err" &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
-  wait_for 30 probe Tavelo || fail "the main window did not appear"
+  # Asked of the X server first: each start of the probe costs seconds when
+  # 32-bit programs are emulated.
+  wait_for 30 xdotool search --onlyvisible --name '^Tavelo$' >/dev/null ||
+    fail "the main window did not appear"
+  wait_for 10 probe Tavelo || fail "the main window did not appear to Windows programs"
 }
 
 # Sets ${2:-W}_<key> from what winprobe reports of the visible window
@@ -106,7 +114,7 @@ run_at() { python3 "$HERE/runs.py" "$1" "$2" "$3"; }
 # Waits until the readout shows what the screen holds at the pointer (x, y);
 # leaves the readout in $shown.
 expect_readout_matches_screen() {
-  local x=$1 y=$2 deadline=$((SECONDS + 15)) expected
+  local x=$1 y=$2 deadline=$((SECONDS + 15 * WINE_TIME_FACTOR)) expected
   shown=
   while :; do
     screenshot "$WORK/shot.ppm"
@@ -131,7 +139,7 @@ set_prefix_dpi() {
     done
   } >"$reg"
   "$WINE" regedit /S "Z:${reg//\//\\}" || fail "regedit could not set LogPixels to $1"
-  /usr/lib/wine/wineserver -w
+  wine_settle
   [ "$1" = 96 ] || trap 'stop_program; set_prefix_dpi 96; cleanup' EXIT
 }
 
@@ -141,7 +149,7 @@ stop_program() {
   kill "$PROGRAM_PID" 2>/dev/null || true
   wait "$PROGRAM_PID" 2>/dev/null || true
   PROGRAM_PID=
-  /usr/lib/wine/wineserver -w
+  wine_settle
 }
 
 # Drags the main window (W_* from a probe of "Tavelo") down, out of the way
