@@ -124,6 +124,13 @@ void SetApplicationTitle(const std::string& Title);
 // A form definition stored with the program, by class name; false if none.
 bool LoadFormResource(const std::string& Name, std::string& Text);
 
+// Diagnostics, the one way every layer reports. ReportProblem: reported and
+// survived. ReportFatal: the program cannot go on; it removes the input hook
+// and ends the process with status 1. Both print "tavelo: <Message>" on stderr;
+// on Windows also through OutputDebugString, and a fatal one in a message box.
+void ReportProblem(const std::string& Message);
+[[noreturn]] void ReportFatal(const std::string& Message);
+
 }  // namespace backend
 
 namespace vcl {
