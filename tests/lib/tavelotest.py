@@ -15,7 +15,7 @@ import time
 TAVELO = os.environ.get("TAVELO", "build/x11/tavelo")
 XSCENE = os.environ.get("XSCENE", "build/x11/tests/x11/xscene")
 
-GREY, WHITE, BLUE, RED, GREEN = "808080", "ffffff", "3366cc", "cc2200", "11aa44"
+GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
 # Where the main window sits (its form definition): scenes keep clear of it.
 MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT = 252, 119, 216, 85
 
@@ -185,6 +185,20 @@ class Tavelo:
 
     def click_menu_about(self):
         self.desktop.run("xdotool", "mousemove", str(MAIN_LEFT + 18), str(MAIN_TOP + 8), "click", "1")
+
+    def open_about(self):
+        """The About window, opened from the menu and moved out of the
+        readout's way (there is no window manager to do it) to 700,200."""
+        self.click_menu_about()
+        about = self.find_window("About")
+        self.desktop.run("xdotool", "windowmove", str(about), "700", "200")
+        time.sleep(0.3)
+        return about
+
+    def click_link(self):
+        """A click on the About window's link label (at 82,103 in its client
+        area), the window where open_about put it."""
+        self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")
 
     def errors(self):
         self.stderr.flush()

@@ -216,11 +216,8 @@ class ExitPaths(unittest.TestCase):
             return dict(desktop.env, PATH=bin_dir + ":" + os.environ["PATH"])
 
         def close_after_link(desktop, tavelo):
-            tavelo.click_menu_about()
-            about = tavelo.find_window("About")
-            desktop.run("xdotool", "windowmove", str(about), "700", "200")
-            time.sleep(0.3)
-            desktop.run("xdotool", "mousemove", "790", "313", "click", "1")  # the link label
+            about = tavelo.open_about()
+            tavelo.click_link()
             pid = wait_for(lambda: read_text(browser["pidfile"]))
             self.assertTrue(pid, "the link started no browser")
             browser["pid"] = int(pid)

@@ -179,28 +179,19 @@ class About(Case):
         self.tavelo = Tavelo(self.desktop, env)
         self.addCleanup(self.tavelo.stop)
 
-    def open_about(self):
-        self.tavelo.click_menu_about()
-        about = self.tavelo.find_window("About")
-        # Out of the way of the readout (there is no window manager to do it).
-        self.desktop.run("xdotool", "windowmove", str(about), "700", "200")
-        time.sleep(0.3)
-        return about
-
     def link_address(self):
         with open(os.path.join(HERE, "..", "..", "ui", "about", "Unit2.dfm")) as f:
             return re.search(r"HREF = '([^']*)'", f.read()).group(1)
 
     def test_about_window_shows_texts_and_link_opens(self):
-        about = self.open_about()
+        about = self.tavelo.open_about()
         # The name and version: Label1, 29 pixels down, 18 high.
         deadline, text = time.time() + 10, ""
         while text != "Tavelo ver. 0.10" and time.time() < deadline:
             text = self.tavelo.ocr_rows(about, 22, 54)
         self.assertEqual(text, "Tavelo ver. 0.10")
         self.assertRegex(self.tavelo.ocr(about, 6, False), r"tavelo\.org")
-        # The link label sits at 82,103 in the window's client area.
-        self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")
+        self.tavelo.click_link()
         deadline = time.time() + 10
         while not os.path.exists(self.opened) and time.time() < deadline:
             time.sleep(0.1)
@@ -217,7 +208,7 @@ class About(Case):
         self.tavelo.find_window("About")
 
     def test_windows_offer_the_border_icons_their_forms_ask_for(self):
-        about = self.open_about()
+        about = self.tavelo.open_about()
 
         def motif(window):
             """(functions, decorations) of a window's Motif hints."""
@@ -241,7 +232,7 @@ class About(Case):
                          decor_resize | decor_menu)
 
     def test_readout_follows_pointer_while_about_is_open(self):
-        self.open_about()
+        self.tavelo.open_about()
         self.desktop.move(1050, 515)
         self.assertReadout("120x33")
         self.assertTrue(self.tavelo.visible("About"))

@@ -62,6 +62,8 @@ class RootScreen : public ::testing::Test {
   void TearDown() override {
     std::system(
         "xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
+    XSync(x11::X.Dpy, False);
+    x11::CheckScreenChanges();
     x11::SetReadAhead(Default);
     x11::X.Reads.BeforeRequest = nullptr;
   }
@@ -164,6 +166,7 @@ void RestoreRoot() {
 // reads it takes away give CLR_INVALID, one line says why, and reading goes
 // on (an X error here used to end the program).
 TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
+  ASSERT_EQ(GetPixel(Dc, 1500, 500), 0x808080u);  // on the screen before it shrinks
   bool Shrunk = false;
   x11::X.Reads.BeforeRequest = [&](int, int) {
     if (!Shrunk) ShrinkRoot();
