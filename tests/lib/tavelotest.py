@@ -149,7 +149,9 @@ class Tavelo:
         return self.tesseract(w, h - top, pixels[top * w * 3:], psm)
 
     def readout(self):
-        return self.ocr(self.window, 7, True).replace(" ", "")
+        """The readout's text. Its one letter is always x; tesseract takes it
+        for a capital now and then (on 16-bit screens, in 77x44)."""
+        return self.ocr(self.window, 7, True).replace(" ", "").replace("X", "x")
 
     def readout_by_glyph(self, count):
         """The readout read one character cell at a time (the face is
