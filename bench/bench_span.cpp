@@ -188,8 +188,8 @@ int main(int Argc, char** Argv) {
       double Time, Server;
       std::string Readout;
       Idle(C.At, IdleMovements, Time, Server, Readout);
-      std::printf("%-18s %7d %12.3f %14.3f %14.2f  %s%s\n", C.Name, Depth, Time * 1e3,
-                  Server * 1e3, Server > 0 ? Time / Server : 0.0, Readout.c_str(),
+      std::printf("%-18s %7d %12.3f %14.3f %14.2f  %s%s\n", C.Name, Depth, Time * 1e3, Server * 1e3,
+                  Server > 0 ? Time / Server : 0.0, Readout.c_str(),
                   Readout == C.Expected ? "" : "  WRONG");
     }
   std::printf("\n");

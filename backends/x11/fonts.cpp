@@ -100,8 +100,7 @@ static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool 
           Format("cannot open font \"%s\"; using the default sans-serif face", Name.c_str()));
     std::string Fallback = "sans-serif:pixelsize=" + std::to_string(PixelSize);
     F = XftFontOpenName(X.Dpy, X.Scr, Fallback.c_str());
-    if (!F)
-      backend::ReportFatal(Format("cannot open any font, not even \"%s\"", Fallback.c_str()));
+    if (!F) backend::ReportFatal(Format("cannot open any font, not even \"%s\"", Fallback.c_str()));
   }
   return F;
 }

@@ -66,10 +66,10 @@ bool HandleScreenXEvent(XEvent& E) {
 void CheckScreenChanges() {
   XEvent E;
   XEventsQueued(X.Dpy, QueuedAfterReading);
-  while (XCheckTypedWindowEvent(X.Dpy, X.Root, ConfigureNotify, &E) ||
-         (X.RREventBase >= 0 &&
-          (XCheckTypedEvent(X.Dpy, X.RREventBase + RRScreenChangeNotify, &E) ||
-           XCheckTypedEvent(X.Dpy, X.RREventBase + RRNotify, &E))))
+  while (
+      XCheckTypedWindowEvent(X.Dpy, X.Root, ConfigureNotify, &E) ||
+      (X.RREventBase >= 0 && (XCheckTypedEvent(X.Dpy, X.RREventBase + RRScreenChangeNotify, &E) ||
+                              XCheckTypedEvent(X.Dpy, X.RREventBase + RRNotify, &E))))
     HandleScreenXEvent(E);
 }
 

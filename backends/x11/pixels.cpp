@@ -50,30 +50,29 @@ static unsigned long PixelFromReply(xcb_get_image_reply_t* Reply) {
 
 // The checked form: an error comes back with the reply, not as an event
 // whose handler would end the program.
-static TPixelRequest Ask(int RootX, int RootY) {
+static xcb_get_image_cookie_t Ask(int RootX, int RootY) {
   ++X.Reads.Requests;
-  return {xcb_get_image(X.Reads.Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X.Root,
-                        static_cast<std::int16_t>(RootX), static_cast<std::int16_t>(RootY), 1, 1,
-                        ~0u)};
+  return xcb_get_image(X.Reads.Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X.Root,
+                       static_cast<std::int16_t>(RootX), static_cast<std::int16_t>(RootY), 1, 1,
+                       ~0u);
 }
 
-static void Drop(const TPixelRequest& Request) {
-  xcb_discard_reply(X.Reads.Conn, Request.Cookie.sequence);
+static void Drop(const xcb_get_image_cookie_t& Request) {
+  xcb_discard_reply(X.Reads.Conn, Request.sequence);
   ++X.Reads.Dropped;
 }
 
-static COLORREF Take(const TPixelRequest& Request, int RootX, int RootY) {
+static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY) {
   TPixelReads& R = X.Reads;
   void* Reply = nullptr;
   xcb_generic_error_t* Error = nullptr;
-  if (!xcb_poll_for_reply(R.Conn, Request.Cookie.sequence, &Reply, &Error)) {
+  if (!xcb_poll_for_reply(R.Conn, Request.sequence, &Reply, &Error)) {
     ++R.Waits;
-    Reply = xcb_wait_for_reply(R.Conn, Request.Cookie.sequence, &Error);
+    Reply = xcb_wait_for_reply(R.Conn, Request.sequence, &Error);
   }
   if (!Reply) {
     if (xcb_connection_has_error(R.Conn))
-      backend::ReportFatal(
-          Format("lost the connection to X display \"%s\"", DisplayString(X.Dpy)));
+      backend::ReportFatal(Format("lost the connection to X display \"%s\"", DisplayString(X.Dpy)));
     if (!R.Reported)
       backend::ReportProblem(
           Format("reading the screen pixel at %d,%d failed (X error %d); such reads give "
@@ -90,7 +89,7 @@ static COLORREF Take(const TPixelRequest& Request, int RootX, int RootY) {
 
 void ForgetReadAhead() {
   TPixelReads& R = X.Reads;
-  for (const TPixelRequest& Request : R.Ahead) Drop(Request);
+  for (const xcb_get_image_cookie_t& Request : R.Ahead) Drop(Request);
   R.Ahead.clear();
   R.HaveLast = false;
   R.DX = R.DY = 0;
@@ -115,7 +114,7 @@ static void SendBatch(int RootW, int RootH) {
 static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
   TPixelReads& R = X.Reads;
   if (!R.Conn) Setup();
-  TPixelRequest Request;
+  xcb_get_image_cookie_t Request;
   bool Next = R.HaveLast && RootX == R.LastX + R.DX && RootY == R.LastY + R.DY;
   if (Next && !R.Ahead.empty()) {
     Request = R.Ahead.front();
@@ -145,10 +144,12 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
 // an X error.
 COLORREF ReadScreenPixel(int ScreenX, int ScreenY) {
   const TMonitor& Primary = PrimaryMonitor();
-  long RootX = static_cast<long>(ScreenX) + Primary.X, RootY = static_cast<long>(ScreenY) + Primary.Y;
+  long RootX = static_cast<long>(ScreenX) + Primary.X,
+       RootY = static_cast<long>(ScreenY) + Primary.Y;
   int RootW = DisplayWidth(X.Dpy, X.Scr), RootH = DisplayHeight(X.Dpy, X.Scr);
   if (RootX < 0 || RootY < 0 || RootX >= RootW || RootY >= RootH) return CLR_INVALID;
-  if (X.Reads.BeforeRequest) X.Reads.BeforeRequest(static_cast<int>(RootX), static_cast<int>(RootY));
+  if (X.Reads.BeforeRequest)
+    X.Reads.BeforeRequest(static_cast<int>(RootX), static_cast<int>(RootY));
   return ReadRootPixel(static_cast<int>(RootX), static_cast<int>(RootY), RootW, RootH);
 }
 

@@ -63,7 +63,6 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
   if (Code == SeNoAssociation)
     backend::ReportProblem(Format("cannot open \"%s\": xdg-open is not installed", lpFile));
   if (Code == SePathNotFound)
-    backend::ReportProblem(
-        Format("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory));
+    backend::ReportProblem(Format("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory));
   return Result(Code);
 }

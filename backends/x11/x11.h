@@ -151,11 +151,6 @@ struct TRecording {
   std::deque<TRecorded> Queue;
 };
 
-// One GetImage request in flight, for the pixel at X, Y of the root.
-struct TPixelRequest {
-  xcb_get_image_cookie_t Cookie;
-};
-
 // Pixel reads on the root window (pixels.cpp): requests on the main
 // connection through XCB, some sent ahead of the reads along the line the
 // reads themselves follow.
@@ -170,7 +165,7 @@ struct TPixelReads {
   int LastX = 0, LastY = 0;
   int DX = 0, DY = 0;
   int Run = 0;  // reads made along the direction so far
-  std::deque<TPixelRequest> Ahead;
+  std::deque<xcb_get_image_cookie_t> Ahead;
   bool Reported = false;  // a failed read has been reported
   // Totals since start, for the benchmark: requests sent, waits for a reply
   // not yet in, requests whose replies were thrown away.

@@ -183,8 +183,7 @@ TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
   x11::X.Reads.BeforeRequest = nullptr;
   RestoreRoot();
   ASSERT_TRUE(Shrunk);
-  for (std::size_t I = 0; I < Row.size(); ++I)
-    EXPECT_EQ(Row[I], CLR_INVALID) << "read " << I;
+  for (std::size_t I = 0; I < Row.size(); ++I) EXPECT_EQ(Row[I], CLR_INVALID) << "read " << I;
   EXPECT_EQ(Errors,
             "tavelo: reading the screen pixel at 1500,500 failed (X error 8); such reads give "
             "CLR_INVALID\n");
@@ -200,8 +199,8 @@ LRESULT CALLBACK ReadRowAtPointer(int Code, WPARAM, LPARAM Message) {
   if (Code == HC_ACTION && M->message == WM_MOUSEMOVE) {
     RowSeen.clear();
     for (int I = 0; I < 40; ++I)
-      RowSeen.push_back(GetPixel(GetDC(nullptr), static_cast<int>(M->paramL) + I,
-                                 static_cast<int>(M->paramH)));
+      RowSeen.push_back(
+          GetPixel(GetDC(nullptr), static_cast<int>(M->paramL) + I, static_cast<int>(M->paramH)));
   }
   return 0;
 }
