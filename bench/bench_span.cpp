@@ -196,10 +196,11 @@ int main(int Argc, char** Argv) {
 
   x11::SetReadAhead(Default);
   std::string Readout;
-  for (int I = 0; I < 100; ++I) Readout = Measure(Cases[1].At);
+  const TCase& Box = Cases[2];
+  for (int I = 0; I < 100; ++I) Readout = Measure(Box.At);
   long After100 = ResidentKiB();
   auto Start = Clock::now();
-  for (long I = 100; I < MemoryMovements; ++I) Readout = Measure(Cases[1].At);
+  for (long I = 100; I < MemoryMovements; ++I) Readout = Measure(Box.At);
   long AfterMany = ResidentKiB();
   std::printf("resident after 100 movements: %ld KiB; after %ld: %ld KiB (%+ld KiB) in %.1f s\n",
               After100, MemoryMovements, AfterMany, AfterMany - After100, Seconds(Start));

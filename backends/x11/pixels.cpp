@@ -21,12 +21,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "backends/x11/x11.h"
 
 namespace x11 {
 
 static const int FirstBatch = 32;
+static const int ArmLength = 8;
+static const int Around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // the arms' directions
 
 static void Setup() {
   TPixelReads& R = X.Reads;
@@ -87,55 +91,101 @@ static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY
   return ColorRefOf(Pixel);
 }
 
+static void DropAll(std::deque<xcb_get_image_cookie_t>& Requests) {
+  for (const xcb_get_image_cookie_t& Request : Requests) Drop(Request);
+  Requests.clear();
+}
+
 void ForgetReadAhead() {
   TPixelReads& R = X.Reads;
-  for (const xcb_get_image_cookie_t& Request : R.Ahead) Drop(Request);
-  R.Ahead.clear();
+  DropAll(R.Ahead);
+  for (auto& Arm : R.Arms) DropAll(Arm);
   R.HaveLast = false;
   R.DX = R.DY = 0;
   R.Run = 0;
 }
 
-// Asks for the next batch of pixels past the last read along the direction,
-// as far as the root window reaches.
+static bool Inside(int RootX, int RootY, int RootW, int RootH) {
+  return RootX >= 0 && RootY >= 0 && RootX < RootW && RootY < RootH;
+}
+
+// Asks for the next batch of pixels past those already asked for along the
+// direction, as far as the root window reaches.
 static void SendBatch(int RootW, int RootH) {
   TPixelReads& R = X.Reads;
   int Batch = std::min(R.MaxAhead, std::max(FirstBatch, R.Run));
-  int PX = R.LastX, PY = R.LastY;
+  int Out = static_cast<int>(R.Ahead.size());
+  int PX = R.LastX + R.DX * Out, PY = R.LastY + R.DY * Out;
   for (int I = 0; I < Batch; ++I) {
     PX += R.DX;
     PY += R.DY;
-    if (PX < 0 || PY < 0 || PX >= RootW || PY >= RootH) break;
+    if (!Inside(PX, PY, RootW, RootH)) break;
     R.Ahead.push_back(Ask(PX, PY));
   }
+}
+
+// A read that starts no line yet: a few pixels each way from it are asked
+// for with it, so that the read after it, if it is a neighbour, is in hand,
+// and so are the next few while that line's first batch is on its way.
+static void SendArms(int RootW, int RootH) {
+  TPixelReads& R = X.Reads;
+  for (int Step = 1; Step <= std::min(R.MaxAhead, ArmLength); ++Step)
+    for (std::size_t I = 0; I < std::size(Around); ++I) {
+      int PX = R.LastX + Around[I][0] * Step, PY = R.LastY + Around[I][1] * Step;
+      if (Inside(PX, PY, RootW, RootH)) R.Arms[I].push_back(Ask(PX, PY));
+    }
+}
+
+// Which arm leads from the last read to one a pixel away.
+static std::size_t ArmOf(int DX, int DY) {
+  for (std::size_t I = 0; I < std::size(Around); ++I)
+    if (Around[I][0] == DX && Around[I][1] == DY) return I;
+  return 0;
 }
 
 // A read of the root pixel at RootX, RootY, inside the root window.
 static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
   TPixelReads& R = X.Reads;
   if (!R.Conn) Setup();
+  int DX = RootX - R.LastX, DY = RootY - R.LastY;
+  bool Adjacent = R.HaveLast && std::abs(DX) + std::abs(DY) == 1;
+  bool OnLine = Adjacent && DX == R.DX && DY == R.DY;
+  bool NewLine = Adjacent && !(R.DX || R.DY);
   xcb_get_image_cookie_t Request;
-  bool Next = R.HaveLast && RootX == R.LastX + R.DX && RootY == R.LastY + R.DY;
-  if (Next && !R.Ahead.empty()) {
+  if (OnLine && !R.Ahead.empty()) {
     Request = R.Ahead.front();
     R.Ahead.pop_front();
     ++R.Run;
+  } else if (NewLine && !R.Arms[ArmOf(DX, DY)].empty()) {
+    // The second read of a line, on one of the arms: it becomes the line.
+    std::swap(R.Ahead, R.Arms[ArmOf(DX, DY)]);
+    for (auto& Arm : R.Arms) DropAll(Arm);
+    R.DX = DX;
+    R.DY = DY;
+    R.Run = 1;
+    Request = R.Ahead.front();
+    R.Ahead.pop_front();
   } else {
-    bool Adjacent = R.HaveLast && std::abs(RootX - R.LastX) + std::abs(RootY - R.LastY) == 1;
-    int DX = RootX - R.LastX, DY = RootY - R.LastY;
     ForgetReadAhead();
-    if (Adjacent && R.MaxAhead > 0) {
+    if (Adjacent && R.MaxAhead > 0) {  // a line turned back on itself, or on from its end
       R.DX = DX;
       R.DY = DY;
       R.Run = 1;
     }
     Request = Ask(RootX, RootY);
   }
+  bool Starts = !(R.DX || R.DY);  // no line yet
   R.HaveLast = true;
   R.LastX = RootX;
   R.LastY = RootY;
-  // The next batch goes out before this read's reply is waited for.
-  if ((R.DX || R.DY) && R.Ahead.empty()) SendBatch(RootW, RootH);
+  // Requests ahead go out before this read's reply is waited for: a line's
+  // first batch as soon as it is a line, then one whenever the last is used up.
+  if (R.MaxAhead > 0) {
+    if (Starts)
+      SendArms(RootW, RootH);
+    else if (R.Run == 1 || R.Ahead.empty())
+      SendBatch(RootW, RootH);
+  }
   xcb_flush(R.Conn);
   return Take(Request, RootX, RootY);
 }

@@ -166,6 +166,9 @@ struct TPixelReads {
   int DX = 0, DY = 0;
   int Run = 0;  // reads made along the direction so far
   std::deque<xcb_get_image_cookie_t> Ahead;
+  // Before a line is known: requests for a few pixels each way from the
+  // last read (left, right, up, down).
+  std::deque<xcb_get_image_cookie_t> Arms[4];
   bool Reported = false;  // a failed read has been reported
   // Totals since start, for the benchmark: requests sent, waits for a reply
   // not yet in, requests whose replies were thrown away.
