@@ -3,12 +3,14 @@
 // Every read is answered by a GetImage request for that very pixel, made for
 // that read and used for it alone. A round trip per read would cost more
 // than the reading itself, so requests are sent ahead along the line the
-// reads follow: once two reads are one pixel apart, the pixels further that
-// way are asked for in batches, a new batch only when the last has been
-// used up (each wake-up of the server is costly where it shares the cores
-// with us), each batch as long as the run read so far, so that what a run's
-// end wastes stays small against what the run cost. A read off that line
-// throws the requests ahead away; their replies are dropped as they come.
+// reads follow. A read that starts no line brings a few requests each way
+// from it (its arms); once two reads are one pixel apart, that way is the
+// line, and the pixels further along it are asked for in batches: a new
+// batch only when the last has been used up (each wake-up of the server is
+// costly where it shares the cores with us), each as long as the run read
+// so far, so that what a run's end wastes stays small against its cost. A
+// read off the line throws the requests ahead away; their replies are
+// dropped as they come.
 // Nothing is carried from one measurement into the next (ForgetReadAhead).
 //
 // An error reply (a pixel the server will not give, a screen that shrank
