@@ -5,10 +5,10 @@
 // than the reading itself, so requests are sent ahead along the line the
 // reads follow. A read that starts no line brings a few requests each way
 // from it (its arms); once two reads are one pixel apart, that way is the
-// line, and the pixels further along it are asked for in batches: a new
-// batch only when the last has been used up (each wake-up of the server is
-// costly where it shares the cores with us), each as long as the run read
-// so far, so that what a run's end wastes stays small against its cost. A
+// line, and the pixels further along it are asked for in batches, each as
+// long as the run read so far (so that what a run's end wastes stays small
+// against its cost), the next when half of the last is left: few, large
+// writes, each waking the server once, which still keep it busy. A
 // read off the line throws the requests ahead away; their replies are
 // dropped as they come.
 // Nothing is carried from one measurement into the next (ForgetReadAhead).
@@ -32,6 +32,7 @@ namespace x11 {
 
 static const int FirstBatch = 32;
 static const int ArmLength = 8;
+static const int RefillShare = 2;
 static const int Around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // the arms' directions
 
 static void Setup() {
@@ -138,6 +139,11 @@ static void SendArms(int RootW, int RootH) {
     }
 }
 
+// How few requests ahead may be left before the next batch goes out.
+static int Refill(const TPixelReads& R) {
+  return std::min(R.MaxAhead, std::max(FirstBatch, R.Run)) / RefillShare;
+}
+
 // Which arm leads from the last read to one a pixel away.
 static std::size_t ArmOf(int DX, int DY) {
   for (std::size_t I = 0; I < std::size(Around); ++I)
@@ -185,7 +191,7 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
   if (R.MaxAhead > 0) {
     if (Starts)
       SendArms(RootW, RootH);
-    else if (R.Run == 1 || R.Ahead.empty())
+    else if (R.Run == 1 || static_cast<int>(R.Ahead.size()) <= Refill(R))
       SendBatch(RootW, RootH);
   }
   xcb_flush(R.Conn);
