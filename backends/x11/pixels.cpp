@@ -187,7 +187,7 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
   R.LastX = RootX;
   R.LastY = RootY;
   // Requests ahead go out before this read's reply is waited for: a line's
-  // first batch as soon as it is a line, then one whenever the last is used up.
+  // first batch as soon as it is a line, then one whenever half of the last is left.
   if (R.MaxAhead > 0) {
     if (Starts)
       SendArms(RootW, RootH);
