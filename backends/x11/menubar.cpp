@@ -25,10 +25,21 @@ static std::string WithoutAccelerator(const std::string& Caption) {
   return Out;
 }
 
-void DrawMenuBar(TWin& W) {
-  TFontSpec Font = MenuFont();
-  XftFont* F = OpenFont(Font);
-  XftDraw* D = BufferDraw();
+void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions) {
+  XftFont* F = OpenFont(MenuFont());
+  W.Menu.clear();
+  W.MenuRight.clear();
+  int Right = 0;
+  for (const std::string& C : Captions) {
+    W.Menu.push_back(ToUtf8(WithoutAccelerator(C)));
+    Right += Extent(F, W.Menu.back()).cx + 2 * ItemPadding;
+    W.MenuRight.push_back(Right);
+  }
+  W.MenuPressed = -1;
+}
+
+void DrawMenuBar(TWin& W, XftDraw* D) {
+  XftFont* F = OpenFont(MenuFont());
   XftColor Back = XftColorOf(ColorToRGB(clMenu));
   XftDrawRect(D, &Back, 0, 0, static_cast<unsigned>(W.W), static_cast<unsigned>(W.MenuHeight));
   int Left = 0;
@@ -67,30 +78,4 @@ int backend::MenuBarHeight() {
     Height = F->ascent + F->descent + 6;
   }
   return Height;
-}
-
-// The bar takes its height from the top of the window and the client area
-// keeps its place and size, so the window grows upwards.
-void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& Captions) {
-  TWin* W = FindWin(static_cast<::Window>(Window));
-  if (!W) return;
-  W->Menu.clear();
-  W->MenuRight.clear();
-  int Right = 0;
-  for (const std::string& C : Captions) {
-    W->Menu.push_back(ToUtf8(WithoutAccelerator(C)));
-    Right += TextExtent(MenuFont(), W->Menu.back()).cx + 2 * ItemPadding;
-    W->MenuRight.push_back(Right);
-  }
-  W->MenuPressed = -1;
-  int Height = Captions.empty() ? 0 : MenuBarHeight();
-  int Grow = Height - W->MenuHeight;
-  if (Grow != 0 && !W->Gone) {
-    W->MenuHeight = Height;
-    W->Y -= Grow;
-    W->H += Grow;
-    SetSizeHints(*W);
-    MoveResize(*W);
-  }
-  AddDamage(*W, {0, 0, W->W, W->H});
 }
