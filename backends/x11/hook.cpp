@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 
+#include "backends/x11/wayland/source.h"
 #include "backends/x11/x11.h"
 #include "winapi/winapi.h"
 
@@ -54,6 +55,7 @@ static void OnRecorded(XPointer, XRecordInterceptData* D) {
 int RecordFd() { return Data ? ConnectionNumber(Data) : -1; }
 
 void ReadRecorded() {
+  wayland::Dispatch();
   if (!Data) return;
   pollfd P{ConnectionNumber(Data), POLLIN, 0};
   // Everything already sent, so that a backlog of movements merges into one;
@@ -64,7 +66,7 @@ void ReadRecorded() {
   }
 }
 
-bool RecordedPending() { return Proc && !Queue.empty(); }
+bool RecordedPending() { return Proc && (!Queue.empty() || wayland::MovementPending()); }
 
 // The system's virtual-key code for a key, as far as it has one.
 static unsigned VirtualKey(unsigned Keycode) {
@@ -171,9 +173,14 @@ static bool ToEventMsg(const TRecorded& R, EVENTMSG& M) {
 
 bool DeliverRecorded() {
   if (!RecordedPending()) return false;
+  EVENTMSG M;
+  if (POINT P; wayland::TakeMovement(P, M.time)) {  // already in screen coordinates
+    M.message = WM_MOUSEMOVE, M.paramL = static_cast<UINT>(P.x), M.paramH = static_cast<UINT>(P.y);
+    Proc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
+    return true;
+  }
   TRecorded R = Queue.front();
   Queue.pop_front();
-  EVENTMSG M;
   if (ToEventMsg(R, M)) Proc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
   return true;
 }
@@ -206,6 +213,11 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThr
   if (idHook != WH_JOURNALRECORD || !lpfn || dwThreadId != 0)
     return Refuse("only a journal-record hook for all threads is offered");
   if (Proc) return Refuse("a recording hook is already installed");
+  if (wayland::Active()) {  // movements come from the screen cast, not RECORD
+    wayland::Start();
+    Proc = lpfn;
+    return Handle;
+  }
   Connect();
   int Opcode, Event, Error, Major = 0, Minor = 0;
   // Asked plainly first: libXtst would print its own complaint.
@@ -242,6 +254,11 @@ LRESULT WINAPI CallNextHookEx(HHOOK, int, WPARAM, LPARAM) { return 0; }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   if (hhk != Handle || !Proc) return 0;
+  if (wayland::Active()) {
+    wayland::Stop();
+    Proc = nullptr;
+    return 1;
+  }
   XRecordDisableContext(Dpy, Context);
   XRecordFreeContext(Dpy, Context);
   XSync(Dpy, False);

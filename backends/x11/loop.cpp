@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "backends/x11/wayland/source.h"
 #include "backends/x11/x11.h"
 
 namespace x11 {
@@ -70,9 +71,10 @@ void backend::WaitMessage() {
   Connect();
   ReadRecorded();
   if (Pending()) return;
-  pollfd Fds[3] = {{ConnectionNumber(Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+  pollfd Fds[5] = {{ConnectionNumber(Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
   nfds_t Count = 2;
   if (RecordFd() >= 0) Fds[Count++].fd = RecordFd();
+  Count += static_cast<nfds_t>(wayland::PollFds(Fds + Count, 5 - static_cast<int>(Count)));
   while (poll(Fds, Count, -1) < 0)
     if (errno != EINTR) die("waiting for X events failed: %s", std::strerror(errno));
   if (Fds[1].revents) DrainWakeups();

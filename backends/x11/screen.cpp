@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/x11/wayland/source.h"
 #include "backends/x11/x11.h"
 #include "winapi/winapi.h"
 
@@ -108,6 +109,7 @@ int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC == ScreenDC ? 1 : 0; }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   if (hdc != ScreenDC) return CLR_INVALID;
+  if (wayland::Active()) return wayland::ReadPixel(x, y);  // X sees no other program's pixels there
   Known();
   // Checked here, before any request: a read outside the root window would be
   // an X error.
@@ -119,6 +121,8 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 
 int WINAPI GetSystemMetrics(int nIndex) {
   Known();
+  if (int W, H; wayland::Active() && wayland::PrimarySize(W, H) && (nIndex == SM_CXSCREEN || nIndex == SM_CYSCREEN))
+    return nIndex == SM_CXSCREEN ? W : H;
   switch (nIndex) {
     case SM_CXSCREEN:
       return PrimaryW;
@@ -131,6 +135,7 @@ int WINAPI GetSystemMetrics(int nIndex) {
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
   Known();
+  if (wayland::Active() && wayland::CursorPos(*lpPoint)) return 1;  // X sees it only over X windows
   Window RootRet, Child;
   int RootX = 0, RootY = 0, WinX, WinY;
   unsigned Mask;
