@@ -127,6 +127,16 @@ TEST(ScreenMap, UnknownFrameSizeReadsNothing) {
   EXPECT_FALSE(Map.ToScreen(1, 0, 0, S));
 }
 
+TEST(ScreenMap, PointerOffAStreamsMonitorIsNoPosition) {
+  TScreenMap Map;
+  Map.SetStreams(LaptopLeft);
+  POINT S;
+  EXPECT_FALSE(Map.ToScreen(0, 1921, 5, S));
+  EXPECT_FALSE(Map.ToScreen(0, -1, 5, S));
+  EXPECT_FALSE(Map.ToScreen(1, 10, 1601, S));
+  EXPECT_TRUE(Map.ToScreen(1, 2560, 1600, S));
+}
+
 TEST(ScreenMap, NoStreamsReadsNothing) {
   TScreenMap Map;
   TFramePoint P;

@@ -4,7 +4,8 @@
 //
 //   scene RRGGBB [X Y W H RRGGBB]...   a flat desktop-type window of the first colour
 //                                      under everything, and a borderless window per
-//                                      rectangle (override-redirect: placed exactly)
+//                                      rectangle (override-redirect: placed exactly),
+//                                      all without shadows
 //   repaint                            draw every window again, so that the compositor
 //                                      sends a frame of the finished scene
 //
@@ -29,26 +30,25 @@ struct TRect {
 };
 static std::vector<TRect> Windows;  // the background first
 
+// Windows of a 32-bit visual with opaque pixels: mutter takes such windows
+// for translucent and adds no shadow, so the scene stays flat around them
+// (an opaque window, even override-redirect, gets a soft shadow).
+static Visual* Argb = nullptr;
+static Colormap ArgbMap = 0;
+
 static unsigned long PixelOf(const std::string& Hex) {
-  unsigned long Rgb = std::strtoul(Hex.c_str(), nullptr, 16);
-  XColor C{};
-  C.red = static_cast<unsigned short>((Rgb >> 16 & 0xFF) * 257);
-  C.green = static_cast<unsigned short>((Rgb >> 8 & 0xFF) * 257);
-  C.blue = static_cast<unsigned short>((Rgb & 0xFF) * 257);
-  if (!XAllocColor(Dpy, DefaultColormap(Dpy, DefaultScreen(Dpy)), &C)) {
-    std::fprintf(stderr, "wlscene: cannot allocate colour %s\n", Hex.c_str());
-    std::exit(2);
-  }
-  return C.pixel;
+  return 0xFF000000ul | (std::strtoul(Hex.c_str(), nullptr, 16) & 0xFFFFFFul);
 }
 
 static Window Make(int X, int Y, unsigned W, unsigned H, unsigned long Pixel, bool Desktop) {
   Window Root = DefaultRootWindow(Dpy);
   XSetWindowAttributes A{};
   A.background_pixel = Pixel;
+  A.border_pixel = 0;
+  A.colormap = ArgbMap;
   A.override_redirect = Desktop ? False : True;
-  Window Id = XCreateWindow(Dpy, Root, X, Y, W, H, 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWBackPixel | CWOverrideRedirect, &A);
+  Window Id = XCreateWindow(Dpy, Root, X, Y, W, H, 0, 32, InputOutput, Argb,
+                            CWBackPixel | CWBorderPixel | CWColormap | CWOverrideRedirect, &A);
   if (Desktop) {
     Atom Type = XInternAtom(Dpy, "_NET_WM_WINDOW_TYPE", False);
     Atom DesktopType = XInternAtom(Dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
@@ -76,6 +76,13 @@ int main() {
     return 2;
   }
   int S = DefaultScreen(Dpy);
+  XVisualInfo Info;
+  if (!XMatchVisualInfo(Dpy, S, 32, TrueColor, &Info)) {
+    std::fprintf(stderr, "wlscene: the X server has no 32-bit visual\n");
+    return 2;
+  }
+  Argb = Info.visual;
+  ArgbMap = XCreateColormap(Dpy, DefaultRootWindow(Dpy), Argb, AllocNone);
   std::string Line;
   while (std::getline(std::cin, Line)) {
     std::istringstream In(Line);

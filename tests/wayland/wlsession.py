@@ -179,7 +179,28 @@ class Session:
                   GLib.Variant("(sbsa{sas}v)", ("screencast", True, token, {"": ["yes"]}, data)))
         return token
 
+    def seed_restore_token(self, token):
+        """Leaves the token where the program keeps it, as an earlier run would have."""
+        folder = os.path.join(self.home, ".local", "state", "tavelo")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "restore-token"), "w") as f:
+            f.write(token + "\n")
+
+    def restore_token(self):
+        try:
+            with open(os.path.join(self.home, ".local", "state", "tavelo", "restore-token")) as f:
+                return f.read().strip()
+        except FileNotFoundError:
+            return None
+
     # --- stopping
+
+    def stop_one(self, name):
+        """Stops one service of the session, as when it fails."""
+        for n, proc in self.procs:
+            if n == name and proc.poll() is None:
+                proc.terminate()
+                proc.wait(timeout=10)
 
     def stop(self):
         if self.bus is not None:
@@ -243,8 +264,44 @@ class Pointer:
                 return
         raise ValueError("%d,%d is on no monitor" % (x, y))
 
+    def key(self, keysym):
+        """A key pressed and released (an X keysym)."""
+        for down in (True, False):
+            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, down)))
+
     def stop(self):
         try:
             self._rd("Stop")
         except GLib.Error:
             pass
+
+
+class Scene:
+    """The scene helper (wlscene): X windows of known colours and sizes."""
+
+    def __init__(self, session, program):
+        self.proc = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+
+    def _say(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        if self.proc.stdout.readline().strip() != "ok":
+            raise SessionError("the scene helper failed on: " + line)
+
+    def show(self, background, *rects):
+        """rects: (x, y, width, height, colour). Repainted once after a pause:
+        mutter may leave out the last frame of a change."""
+        self._say(" ".join(["scene", background] + [str(v) for r in rects for v in r]))
+        time.sleep(0.4)
+        self._say("repaint")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()

@@ -166,6 +166,13 @@ int TPortal::OnReply(sd_bus_message* M, void* Self, sd_bus_error*) {
     const sd_bus_error* E = sd_bus_message_get_error(M);
     std::string Name = E && E->name ? E->name : "an error";
     std::string Text = E && E->message ? E->message : "";
+    if (P.FStep == TStep::SelectSources && !P.FRestoreToken.empty()) {
+      // A kept permission the portal cannot read (a damaged file, another
+      // portal's token): ask the user again instead.
+      P.FRestoreToken.clear();
+      P.Next();
+      return 0;
+    }
     if (P.FStep == TStep::CursorModes)
       P.Fail("no screen-cast portal answers on this Wayland session (" + Name +
              "): install xdg-desktop-portal with the desktop's back end (GNOME: xdg-desktop-portal-gnome, "

@@ -53,11 +53,11 @@ bool TScreenMap::ToScreen(int Stream, int FrameX, int FrameY, POINT& P) const {
   if (Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return false;
   const TStreamGeometry& S = FStreams[Stream];
   if (S.FrameWidth <= 0 || S.FrameHeight <= 0 || S.Width <= 0 || S.Height <= 0) return false;
-  // A pointer at a monitor's far edge may be reported one past it.
-  if (FrameX < 0) FrameX = 0;
-  if (FrameY < 0) FrameY = 0;
-  if (FrameX >= S.FrameWidth) FrameX = S.FrameWidth - 1;
-  if (FrameY >= S.FrameHeight) FrameY = S.FrameHeight - 1;
+  // Off this monitor: the pointer is on another one. At the far edge it may
+  // be reported one past the last pixel.
+  if (FrameX < 0 || FrameY < 0 || FrameX > S.FrameWidth || FrameY > S.FrameHeight) return false;
+  FrameX = FrameX < S.FrameWidth ? FrameX : S.FrameWidth - 1;
+  FrameY = FrameY < S.FrameHeight ? FrameY : S.FrameHeight - 1;
   P.x = static_cast<LONG>(S.X + Scaled(FrameX, S.Width, S.FrameWidth) - OriginX());
   P.y = static_cast<LONG>(S.Y + Scaled(FrameY, S.Height, S.FrameHeight) - OriginY());
   return true;

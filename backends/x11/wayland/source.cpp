@@ -148,10 +148,19 @@ void Dispatch() {
   if (Failed) Stop();
 }
 
-bool MovementPending() { return Pending; }
+// A movement seen before the first frame waits for it: measured without
+// pixels it would read as one flat screen.
+static bool HaveFrame() {
+  if (!Capture) return false;
+  for (int I = 0; I < static_cast<int>(Map.Streams().size()); ++I)
+    if (Capture->Frame(I).Data) return true;
+  return false;
+}
+
+bool MovementPending() { return Pending && HaveFrame(); }
 
 bool TakeMovement(POINT& P, DWORD& Time) {
-  if (!Pending) return false;
+  if (!MovementPending()) return false;
   Pending = false;
   P = Queued;
   Time = QueuedTime;
