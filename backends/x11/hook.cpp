@@ -173,7 +173,7 @@ static bool ToEventMsg(const TRecorded& R, EVENTMSG& M) {
 
 bool DeliverRecorded() {
   if (!RecordedPending()) return false;
-  EVENTMSG M;
+  EVENTMSG M{};
   if (POINT P; wayland::TakeMovement(P, M.time)) {  // already in screen coordinates
     M.message = WM_MOUSEMOVE, M.paramL = static_cast<UINT>(P.x), M.paramH = static_cast<UINT>(P.y);
     Proc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
@@ -214,7 +214,10 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThr
     return Refuse("only a journal-record hook for all threads is offered");
   if (Proc) return Refuse("a recording hook is already installed");
   if (wayland::Active()) {  // movements come from the screen cast, not RECORD
-    wayland::Start();
+    wayland::Start([] {
+      for (TWin* W : AllWins())
+        if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->W, W->H});
+    });
     Proc = lpfn;
     return Handle;
   }

@@ -60,6 +60,10 @@ class Case(unittest.TestCase):
         self.pointer.move(x, y)
         return tavelo.wait_readout(expected)
 
+    def assertMeasures(self, tavelo, x, y, expected, note=""):
+        self.assertEqual(self.measure(tavelo, x, y, expected), expected,
+                         "at %d,%d %s(stderr: %r)" % (x, y, note, tavelo.errors()))
+
     def assertUnmeasured(self, tavelo, message):
         """One line on stderr with the message; movements leave the readout unmeasured."""
         deadline = time.time() + 20
@@ -94,7 +98,7 @@ class Readout(Case):
         tavelo = self.start_tavelo()
         for name, x, y, expected in self.TABLE:
             with self.subTest(name):
-                self.assertEqual(self.measure(tavelo, x, y, expected), expected)
+                self.assertMeasures(tavelo, x, y, expected)
         self.assertEqual(tavelo.errors(), "")
         self.close_cleanly(tavelo)
 
@@ -102,7 +106,7 @@ class Readout(Case):
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE))
         for run, (x, y) in enumerate([(1050, 515), (1060, 520)]):
             tavelo = self.start_tavelo()
-            self.assertEqual(self.measure(tavelo, x, y, "120x33"), "120x33", "run %d" % run)
+            self.assertMeasures(tavelo, x, y, "120x33", "run %d " % run)
             self.close_cleanly(tavelo)
             # The portal hands out a new token each time; the program keeps it.
             self.assertTrue(self.session.restore_token(), "run %d" % run)
@@ -116,12 +120,12 @@ class Monitors(Case):
     def test_point_on_second_monitor_reads_its_own_frame(self):
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (2200, 300, 200, 100, GREEN))
         tavelo = self.start_tavelo()
-        self.assertEqual(self.measure(tavelo, 1050, 515, "120x33"), "120x33")
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
         # As on Windows: the width counts only up to the primary display's
         # edge, so off it the width is 0; the height is read from the second
         # monitor's own stream.
-        self.assertEqual(self.measure(tavelo, 2250, 350, "0x100"), "0x100")
-        self.assertEqual(self.measure(tavelo, 1010, 505, "120x33"), "120x33")
+        self.assertMeasures(tavelo, 2250, 350, "0x100")
+        self.assertMeasures(tavelo, 1010, 505, "120x33")
         self.close_cleanly(tavelo)
 
 
@@ -144,7 +148,7 @@ class Failures(Case):
     def test_stream_lost(self):
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE))
         tavelo = self.start_tavelo()
-        self.assertEqual(self.measure(tavelo, 1050, 515, "120x33"), "120x33")
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
         self.session.stop_one("pipewire")
         deadline = time.time() + 20
         while not tavelo.errors() and time.time() < deadline:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 namespace wayland {
 
@@ -19,6 +20,8 @@ struct TStream {
   TPixelLayout Layout = TPixelLayout::BGRx;
   pw_buffer* Held = nullptr;  // the newest buffer with pixels
   bool Streaming = false;
+  spa_source* FirstFrameTimer = nullptr;
+  int Nudges = 0;
 };
 
 struct TCapture::TImpl {
@@ -27,6 +30,11 @@ struct TCapture::TImpl {
   pw_context* Context = nullptr;
   pw_core* Core = nullptr;
   spa_hook CoreListener{};
+  pw_registry* Registry = nullptr;
+  spa_hook RegistryListener{};
+  int ListedSeq = -1;
+  std::vector<std::uint32_t> Nodes;
+  std::vector<std::string> Serials;  // each node's object serial, once listed
   std::vector<std::unique_ptr<TStream>> Streams;
   bool Failed = false;
   long Frames = 0, PointerOnly = 0;
@@ -100,9 +108,33 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   pw_stream_update_params(S.Stream, Params, 3);
 }
 
+// mutter paints a first frame when a stream starts, but drops it when our
+// buffers are not in place yet, and then sends none until that monitor's
+// picture changes: a still screen would never be seen. So while a stream
+// has no frame, the program is asked now and then to repaint its own window
+// (which makes the compositor paint, and send, a frame of its monitor).
+static const int FirstFrameWaitMs = 250;
+static const int MostNudges = 40;
+
+static void ArmFirstFrameTimer(TStream& S) {
+  timespec Value{0, FirstFrameWaitMs * 1000000L};
+  pw_loop_update_timer(S.Owner->Loop, S.FirstFrameTimer, &Value, nullptr, false);
+}
+
+static void OnFirstFrameTimer(void* Data, uint64_t) {
+  TStream& S = *static_cast<TStream*>(Data);
+  if (S.Held || S.Nudges >= MostNudges) return;
+  ++S.Nudges;
+  if (S.Owner->Self->OnNoFrameYet) S.Owner->Self->OnNoFrameYet(S.Index);
+  ArmFirstFrameTimer(S);
+}
+
 static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
   TStream& S = *static_cast<TStream*>(Data);
-  if (State == PW_STREAM_STATE_STREAMING) S.Streaming = true;
+  if (State == PW_STREAM_STATE_STREAMING && !S.Streaming) {
+    S.Streaming = true;
+    if (!S.Held) ArmFirstFrameTimer(S);
+  }
   if (State == PW_STREAM_STATE_ERROR)
     S.Owner->Fail(std::string("the screen cast failed (") + (Error ? Error : "no reason given") +
                   "): start Tavelo again to measure");
@@ -154,23 +186,97 @@ static void OnCoreError(void* Data, uint32_t Id, int, int Res, const char* Messa
            "): start Tavelo again to measure");
 }
 
+static bool ConnectStreams(TCapture::TImpl& I);
+
+// The portal names nodes by id, but a stream's target is found by object
+// serial (an id is matched against serials, and may hit another node): the
+// registry lists each node's serial, and once it has listed them all the
+// streams connect.
+static void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t, const spa_dict* Props) {
+  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  if (!Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
+  const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL);
+  for (std::size_t N = 0; N < I.Nodes.size(); ++N)
+    if (I.Nodes[N] == Id && Serial) I.Serials[N] = Serial;
+}
+
+static const pw_registry_events RegistryEvents = [] {
+  pw_registry_events E{};
+  E.version = PW_VERSION_REGISTRY_EVENTS;
+  E.global = OnGlobal;
+  return E;
+}();
+
+static void OnCoreDone(void* Data, uint32_t Id, int Seq) {
+  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  if (Id != PW_ID_CORE || Seq != I.ListedSeq || !I.Streams.empty()) return;
+  ConnectStreams(I);
+}
+
 static const pw_core_events CoreEvents = [] {
   pw_core_events E{};
   E.version = PW_VERSION_CORE_EVENTS;
   E.error = OnCoreError;
+  E.done = OnCoreDone;
   return E;
 }();
+
+static bool ConnectStreams(TCapture::TImpl& I) {
+  spa_rectangle MinSize{1, 1}, DefSize{1920, 1080}, MaxSize{16384, 16384};
+  spa_fraction MinRate{0, 1}, DefRate{60, 1}, MaxRate{1000, 1};
+  for (std::size_t N = 0; N < I.Nodes.size(); ++N) {
+    auto S = std::make_unique<TStream>();
+    S->Owner = &I;
+    S->Index = static_cast<int>(I.Streams.size());
+    pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                             PW_KEY_MEDIA_ROLE, "Screen", nullptr);
+    std::uint32_t Target = I.Nodes[N];
+    if (!I.Serials[N].empty()) {
+      pw_properties_set(Props, PW_KEY_TARGET_OBJECT, I.Serials[N].c_str());
+      Target = PW_ID_ANY;
+    }
+    S->Stream = pw_stream_new(I.Core, "Tavelo", Props);
+    if (!S->Stream) {
+      I.Fail("could not make a PipeWire stream");
+      return false;
+    }
+    pw_stream_add_listener(S->Stream, &S->Listener, &StreamEvents, S.get());
+    S->FirstFrameTimer = pw_loop_add_timer(I.Loop, OnFirstFrameTimer, S.get());
+    uint8_t Buffer[1024];
+    spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
+    const spa_pod* Format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &B, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
+                               SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&DefSize, &MinSize, &MaxSize),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
+    auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+    if (pw_stream_connect(S->Stream, PW_DIRECTION_INPUT, Target, Flags, &Format, 1) < 0) {
+      I.Fail("could not connect to the screen cast's PipeWire stream");
+      return false;
+    }
+    I.Streams.push_back(std::move(S));
+  }
+  return true;
+}
 
 TCapture::TCapture() : FImpl(std::make_unique<TImpl>()) { FImpl->Self = this; }
 
 TCapture::~TCapture() {
   TImpl& I = *FImpl;
   for (auto& S : I.Streams) {
+    if (S->FirstFrameTimer) pw_loop_destroy_source(I.Loop, S->FirstFrameTimer);
     if (S->Held) pw_stream_queue_buffer(S->Stream, S->Held);
     spa_hook_remove(&S->Listener);
     pw_stream_destroy(S->Stream);
   }
   I.Streams.clear();
+  if (I.Registry) {
+    spa_hook_remove(&I.RegistryListener);
+    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(I.Registry));
+  }
   if (I.Core) {
     spa_hook_remove(&I.CoreListener);
     pw_core_disconnect(I.Core);
@@ -206,37 +312,15 @@ bool TCapture::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   }
   pw_core_add_listener(I.Core, &I.CoreListener, &CoreEvents, &I);
 
-  spa_rectangle MinSize{1, 1}, DefSize{1920, 1080}, MaxSize{16384, 16384};
-  spa_fraction MinRate{0, 1}, DefRate{60, 1}, MaxRate{1000, 1};
-  for (std::uint32_t Node : Nodes) {
-    auto S = std::make_unique<TStream>();
-    S->Owner = &I;
-    S->Index = static_cast<int>(I.Streams.size());
-    S->Stream = pw_stream_new(I.Core, "Tavelo",
-                              pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                                PW_KEY_MEDIA_ROLE, "Screen", nullptr));
-    if (!S->Stream) {
-      I.Fail("could not make a PipeWire stream");
-      return false;
-    }
-    pw_stream_add_listener(S->Stream, &S->Listener, &StreamEvents, S.get());
-    uint8_t Buffer[1024];
-    spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
-    const spa_pod* Format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-        &B, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
-                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
-                               SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&DefSize, &MinSize, &MaxSize),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
-    auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
-    if (pw_stream_connect(S->Stream, PW_DIRECTION_INPUT, Node, Flags, &Format, 1) < 0) {
-      I.Fail("could not connect to the screen cast's PipeWire stream");
-      return false;
-    }
-    I.Streams.push_back(std::move(S));
+  I.Nodes = Nodes;
+  I.Serials.assign(Nodes.size(), "");
+  I.Registry = pw_core_get_registry(I.Core, PW_VERSION_REGISTRY, 0);
+  if (!I.Registry) {
+    I.Fail("could not list PipeWire's objects");
+    return false;
   }
+  pw_registry_add_listener(I.Registry, &I.RegistryListener, &RegistryEvents, &I);
+  I.ListedSeq = pw_core_sync(I.Core, PW_ID_CORE, 0);
   return true;
 }
 

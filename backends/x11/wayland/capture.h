@@ -23,6 +23,8 @@ class TCapture {
   std::function<void(int Stream, int X, int Y)> OnPointer;
   // The frame size became known or changed.
   std::function<void(int Stream, int Width, int Height)> OnFrameSize;
+  // A stream has sent no frame yet, some time after it started.
+  std::function<void(int Stream)> OnNoFrameYet;
   // Called at most once: the streams ended or failed.
   std::function<void(const std::string& Why)> OnFailed;
 

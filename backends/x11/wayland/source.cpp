@@ -24,6 +24,7 @@ static bool Failed = false;
 static bool Pending = false;
 static POINT Last{0, 0}, Queued{0, 0};
 static bool Known = false;
+static void (*RepaintOwnWindows)() = nullptr;
 static DWORD QueuedTime = 0;
 // When the stream was last served: reads serve it again once this is older
 // than ReadFreshness, so that a measurement never reads a frame older than
@@ -115,10 +116,14 @@ static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   Capture->OnPointer = OnPointer;
   Capture->OnFrameSize = [](int Stream, int W, int H) { Map.SetFrameSize(Stream, W, H); };
   Capture->OnFailed = Failure;
+  Capture->OnNoFrameYet = [](int) {
+    if (RepaintOwnWindows) RepaintOwnWindows();
+  };
   Capture->Connect(Fd, Nodes);
 }
 
-void Start() {
+void Start(void (*Repaint)()) {
+  RepaintOwnWindows = Repaint;
   if (Portal || Failed) return;
   Portal = std::make_unique<TPortal>();
   Portal->OnStarted = OnStarted;
@@ -148,13 +153,14 @@ void Dispatch() {
   if (Failed) Stop();
 }
 
-// A movement seen before the first frame waits for it: measured without
-// pixels it would read as one flat screen.
+// A movement waits for the frames it is measured on: those of the primary
+// monitor (whose width and height the runs cover) and of the monitor under
+// the pointer. Measured without pixels it would read as one flat screen.
 static bool HaveFrame() {
   if (!Capture) return false;
-  for (int I = 0; I < static_cast<int>(Map.Streams().size()); ++I)
-    if (Capture->Frame(I).Data) return true;
-  return false;
+  TFramePoint Under;
+  if (Map.Primary() < 0 || !Capture->Frame(Map.Primary()).Data) return false;
+  return Map.ToFrame(Queued.x, Queued.y, Under) && Capture->Frame(Under.Stream).Data;
 }
 
 bool MovementPending() { return Pending && HaveFrame(); }

@@ -17,7 +17,9 @@ bool Active();
 // Starts the portal handshake (the dialog, the first time); movements follow
 // once the user has agreed. A failure says on stderr what happened and what
 // to do, and the source then stays silent.
-void Start();
+// Repaint, when given, repaints the program's own windows: the compositor
+// sends a monitor's frames only when its picture changes.
+void Start(void (*Repaint)() = nullptr);
 void Stop();
 
 // Adds the fds the message loop waits on to Fds; returns how many (at most Room).
