@@ -110,11 +110,13 @@ static void Move(int X, int Y) {
 static std::string Measure(TPoint P) { return std::to_string(SpanWidth(P)) + "x" + std::to_string(SpanHeight(P)); }
 
 static Clock::time_point Done;
+static POINT Seen{-1, -1};  // the last position the hook measured
 static LRESULT CALLBACK Hook(int Code, WPARAM, LPARAM L) {
   if (Code != HC_ACTION || reinterpret_cast<const EVENTMSG*>(L)->message != WM_MOUSEMOVE) return 0;
   POINT P{0, 0};
   GetCursorPos(&P);
   std::string T = Measure({P.x, P.y});
+  Seen = P;
   if (P.x == Target.x && P.y == Target.y && !Answered) {
     Done = Clock::now();
     Answered = true;
@@ -179,6 +181,9 @@ int main(int Argc, char** Argv) {
       if (Repaint) BlinkWindow(I + 1);
       Move(1000 + (I * 7) % 120, 500 + (I * 5) % 33);
       if (!Serve(2.0)) {
+        if (std::getenv("BENCH_TRACE"))
+          std::fprintf(stderr, "lost: moved to %ld,%ld, last measured at %ld,%ld\n", static_cast<long>(Target.x),
+                       static_cast<long>(Target.y), static_cast<long>(Seen.x), static_cast<long>(Seen.y));
         ++F.Lost;
         continue;
       }

@@ -8,6 +8,10 @@
 //                                      all without shadows
 //   repaint                            draw every window again, so that the compositor
 //                                      sends a frame of the finished scene
+//   hide-pointer                       no pointer image over the scene's windows: on a
+//                                      headless compositor (a pointer drawn in software)
+//                                      movements then repaint nothing, as with a hardware
+//                                      pointer on a real display
 //
 // The windows go when stdin closes.
 #include <X11/Xatom.h>
@@ -105,6 +109,13 @@ int main() {
       }
     } else if (Command == "repaint") {
       Repaint();
+    } else if (Command == "hide-pointer") {
+      static const char Empty[1] = {0};
+      Pixmap Bits = XCreateBitmapFromData(Dpy, DefaultRootWindow(Dpy), Empty, 1, 1);
+      XColor Black{};
+      Cursor None_ = XCreatePixmapCursor(Dpy, Bits, Bits, &Black, &Black, 0, 0);
+      for (const TRect& R : Windows) XDefineCursor(Dpy, R.Id, None_);
+      XFreePixmap(Dpy, Bits);
     } else {
       std::fprintf(stderr, "wlscene: unknown command %s\n", Command.c_str());
       return 2;

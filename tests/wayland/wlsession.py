@@ -296,6 +296,9 @@ class Scene:
         time.sleep(0.4)
         self._say("repaint")
 
+    def hide_pointer(self):
+        self._say("hide-pointer")
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.stdin.close()

@@ -6,6 +6,7 @@
 #include <spa/pod/builder.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,12 @@ struct TStream {
   spa_hook Listener{};
   spa_video_info_raw Format{};
   TPixelLayout Layout = TPixelLayout::BGRx;
-  pw_buffer* Held = nullptr;  // the newest buffer with pixels
+  // The newest frame's pixels. Copied out, not held: a buffer kept from the
+  // compositor left it one short, and every round of its buffers one
+  // pointer-only update went missing.
+  std::vector<std::uint8_t> Copy;
+  int CopyStride = 0;
+  bool HasFrame = false;
   bool Streaming = false;
   spa_source* FirstFrameTimer = nullptr;
   int Nudges = 0;
@@ -95,7 +101,7 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   const spa_pod* Params[3];
   Params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(8, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
+      SPA_POD_CHOICE_RANGE_Int(16, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
       SPA_POD_Int(W * H * 4), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(W * 4), SPA_PARAM_BUFFERS_dataType,
       SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
   Params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
@@ -123,7 +129,7 @@ static void ArmFirstFrameTimer(TStream& S) {
 
 static void OnFirstFrameTimer(void* Data, uint64_t) {
   TStream& S = *static_cast<TStream*>(Data);
-  if (S.Held || S.Nudges >= MostNudges) return;
+  if (S.HasFrame || S.Nudges >= MostNudges) return;
   ++S.Nudges;
   if (S.Owner->Self->OnNoFrameYet) S.Owner->Self->OnNoFrameYet(S.Index);
   ArmFirstFrameTimer(S);
@@ -133,7 +139,7 @@ static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, c
   TStream& S = *static_cast<TStream*>(Data);
   if (State == PW_STREAM_STATE_STREAMING && !S.Streaming) {
     S.Streaming = true;
-    if (!S.Held) ArmFirstFrameTimer(S);
+    if (!S.HasFrame) ArmFirstFrameTimer(S);
   }
   if (State == PW_STREAM_STATE_ERROR)
     S.Owner->Fail(std::string("the screen cast failed (") + (Error ? Error : "no reason given") +
@@ -158,15 +164,21 @@ static void OnProcess(void* Data) {
         spa_buffer_find_meta_data(B->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
     if (HasPixels(B->buffer)) {
       ++S.Owner->Frames;
-      if (S.Held) pw_stream_queue_buffer(S.Stream, S.Held);
-      S.Held = B;
+      const spa_data& D = B->buffer->datas[0];
+      int H = static_cast<int>(S.Format.size.height);
+      S.CopyStride = D.chunk->stride > 0 ? D.chunk->stride : static_cast<int>(S.Format.size.width) * 4;
+      std::size_t Bytes =
+          std::min<std::size_t>(static_cast<std::size_t>(S.CopyStride) * H, D.maxsize - D.chunk->offset);
+      const auto* From = static_cast<const std::uint8_t*>(D.data) + D.chunk->offset;
+      S.Copy.assign(From, From + Bytes);
+      S.HasFrame = true;
     } else {
       ++S.Owner->PointerOnly;
     }
     // The frame is in place before the movement it goes with is reported.
     if (Cursor && spa_meta_cursor_is_valid(Cursor) && C.OnPointer)
       C.OnPointer(S.Index, Cursor->position.x, Cursor->position.y);
-    if (S.Held != B) pw_stream_queue_buffer(S.Stream, B);
+    pw_stream_queue_buffer(S.Stream, B);
   }
 }
 
@@ -268,7 +280,6 @@ TCapture::~TCapture() {
   TImpl& I = *FImpl;
   for (auto& S : I.Streams) {
     if (S->FirstFrameTimer) pw_loop_destroy_source(I.Loop, S->FirstFrameTimer);
-    if (S->Held) pw_stream_queue_buffer(S->Stream, S->Held);
     spa_hook_remove(&S->Listener);
     pw_stream_destroy(S->Stream);
   }
@@ -334,16 +345,13 @@ TFrameView TCapture::Frame(int Stream) const {
   TFrameView V;
   if (Stream < 0 || Stream >= static_cast<int>(FImpl->Streams.size())) return V;
   const TStream& S = *FImpl->Streams[Stream];
-  if (!S.Held) return V;
-  const spa_data& D = S.Held->buffer->datas[0];
-  V.Data = static_cast<const std::uint8_t*>(D.data) + D.chunk->offset;
+  if (!S.HasFrame) return V;
+  V.Data = S.Copy.data();
   V.Width = static_cast<int>(S.Format.size.width);
   V.Height = static_cast<int>(S.Format.size.height);
-  V.Stride = D.chunk->stride > 0 ? D.chunk->stride : V.Width * 4;
+  V.Stride = S.CopyStride;
   V.Layout = S.Layout;
-  // A buffer shorter than the frame it claims to be is not read past its end.
-  if (static_cast<long long>(V.Stride) * V.Height > static_cast<long long>(D.maxsize) - D.chunk->offset)
-    return TFrameView{};
+  if (static_cast<long long>(V.Stride) * V.Height > static_cast<long long>(S.Copy.size())) return TFrameView{};
   return V;
 }
 

@@ -2,9 +2,9 @@
 //
 // One pw_loop of our own, never run by a thread of ours: its fd joins the
 // program's poll set and Dispatch() serves it without blocking. Of each
-// stream only the newest buffer that carries pixels is kept (dequeued and
-// held until a newer one comes); buffers that carry only the pointer are
-// given back at once, after their pointer position is taken.
+// stream only the newest frame's pixels are kept (a copy, replaced by the
+// next frame); every buffer goes back to the compositor at once, after its
+// pointer position is taken.
 #pragma once
 
 #include <cstdint>

@@ -38,10 +38,14 @@ static long long Now() {
   return T.tv_sec * 1000000000LL + T.tv_nsec;
 }
 
+// Asked on every pixel read: looked up once.
 bool Active() {
-  const char* Display = std::getenv("WAYLAND_DISPLAY");
-  const char* Type = std::getenv("XDG_SESSION_TYPE");
-  return (Display && *Display) || (Type && std::strcmp(Type, "wayland") == 0);
+  static const bool Wayland = [] {
+    const char* Display = std::getenv("WAYLAND_DISPLAY");
+    const char* Type = std::getenv("XDG_SESSION_TYPE");
+    return (Display && *Display) || (Type && std::strcmp(Type, "wayland") == 0);
+  }();
+  return Wayland;
 }
 
 static void Say(const std::string& Why) {
