@@ -29,7 +29,7 @@ int TScreenMap::PrimaryHeight() const { return FPrimary < 0 ? 0 : FStreams[FPrim
 // logical pixel is the top-left one of its 2x2 block, at 1.5 the pixel its
 // corner falls in. 64-bit, as offset times frame size can pass 2^31.
 static int Scaled(long long Offset, int To, int From) {
-  return static_cast<int>(Offset * To / From);
+  return To == From ? static_cast<int>(Offset) : static_cast<int>(Offset * To / From);
 }
 
 bool TScreenMap::ToFrame(int ScreenX, int ScreenY, TFramePoint& P) const {

@@ -185,7 +185,11 @@ bool CursorPos(POINT& P) {
 
 COLORREF ReadPixel(int X, int Y) {
   if (!Capture) return CLR_INVALID;
-  if (Now() - LastServed > ReadFreshnessNs) {
+  // The loop serves the stream just before it hands a movement to the hook;
+  // during the measurement the clock (which costs about as much as a read)
+  // is asked every 32nd read, a few microseconds of reading.
+  static unsigned Reads = 0;
+  if ((++Reads & 31) == 0 && Now() - LastServed > ReadFreshnessNs) {
     Capture->Dispatch();
     LastServed = Now();
     if (!Capture) return CLR_INVALID;
