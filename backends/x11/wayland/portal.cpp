@@ -71,8 +71,7 @@ std::string TPortal::NextRequestPath(std::string& Token) {
   return std::string(DesktopPath) + "/request/" + FSender + "/" + Token;
 }
 
-bool TPortal::Call(const char* Method, sd_bus_message* M, bool ExpectResponse) {
-  (void)ExpectResponse;
+bool TPortal::Call(const char* Method, sd_bus_message* M) {
   FCallSlot = sd_bus_slot_unref(FCallSlot);
   int R = M ? sd_bus_call_async(FBus, &FCallSlot, M, OnReply, this, 0) : -ENOMEM;
   sd_bus_message_unref(M);
@@ -104,7 +103,7 @@ bool TPortal::Begin(const std::string& RestoreToken) {
   sd_bus_message* M = nullptr;
   sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, "org.freedesktop.DBus.Properties", "Get");
   if (M) sd_bus_message_append(M, "ss", ScreenCast, "AvailableCursorModes");
-  return Call("AvailableCursorModes", M, false);
+  return Call("AvailableCursorModes", M);
 }
 
 // Subscribes to the Response of the request about to be made.
@@ -128,7 +127,7 @@ void TPortal::Next() {
       M = NewCall(ScreenCast, "CreateSession");
       if (M) sd_bus_message_append(M, "a{sv}", 2, "handle_token", "s", Token.c_str(), "session_handle_token", "s",
                                    "tavelo");
-      Call("CreateSession", M, true);
+      Call("CreateSession", M);
       return;
     case TStep::SelectSources:
       M = NewCall(ScreenCast, "SelectSources");
@@ -142,17 +141,17 @@ void TPortal::Next() {
         sd_bus_message_append(M, "a{sv}", 6, "handle_token", "s", Token.c_str(), "types", "u", MonitorSources,
                               "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata, "persist_mode", "u",
                               PersistUntilRevoked, "restore_token", "s", FRestoreToken.c_str());
-      Call("SelectSources", M, true);
+      Call("SelectSources", M);
       return;
     case TStep::Start:
       M = NewCall(ScreenCast, "Start");
       if (M) sd_bus_message_append(M, "osa{sv}", FSession.c_str(), "", 1, "handle_token", "s", Token.c_str());
-      Call("Start", M, true);
+      Call("Start", M);
       return;
     case TStep::OpenRemote:
       M = NewCall(ScreenCast, "OpenPipeWireRemote");
       if (M) sd_bus_message_append(M, "oa{sv}", FSession.c_str(), 0);
-      Call("OpenPipeWireRemote", M, false);
+      Call("OpenPipeWireRemote", M);
       return;
     default:
       return;

@@ -44,7 +44,7 @@ class TPortal {
  private:
   enum class TStep { Idle, CursorModes, CreateSession, SelectSources, Start, OpenRemote, Running, Failed };
   void Fail(const std::string& Why);
-  bool Call(const char* Method, sd_bus_message* M, bool ExpectResponse);
+  bool Call(const char* Method, sd_bus_message* M);
   sd_bus_message* NewCall(const char* Interface, const char* Method);
   std::string NextRequestPath(std::string& Token);
   void Next();
