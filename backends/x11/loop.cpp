@@ -67,9 +67,10 @@ void backend::WaitMessage() {
   Connect();
   X.Source->Read();
   if (Pending()) return;
-  pollfd Fds[3] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+  constexpr int Room = 6;
+  pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   nfds_t Count = 2;
-  if (X.Source->Fd() >= 0) Fds[Count++].fd = X.Source->Fd();
+  Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count)));
   while (poll(Fds, Count, -1) < 0)
     if (errno != EINTR)
       backend::ReportFatal(Format("waiting for X events failed: %s", std::strerror(errno)));

@@ -2,8 +2,10 @@
 // through RECORD, pixels through GetImage on the root window, the primary
 // monitor through XRandR.
 //
-// Another source (one that reads the screen where the X server cannot see
-// all of it) fills a TScreenSource of its own and is picked here.
+// In a Wayland session the X server sees neither the pointer over other
+// programs nor their pixels: the screen cast's source is picked there.
+#include "backends/x11/wayland/adapter.h"
+#include "backends/x11/wayland/source.h"
 #include "backends/x11/x11.h"
 
 namespace x11 {
@@ -26,12 +28,18 @@ void XScreenSize(int& Width, int& Height) {
   Height = Primary.H;
 }
 
+static int RecordingPollFds(pollfd* Fds, int Room) {
+  if (RecordingFd() < 0 || Room < 1) return 0;
+  Fds[0] = {RecordingFd(), POLLIN, 0};
+  return 1;
+}
+
 const TScreenSource XServerSource = {
     .Name = "X server",
     .Start = StartRecording,
     .Stop = StopRecording,
     .Drop = DropRecording,
-    .Fd = RecordingFd,
+    .PollFds = RecordingPollFds,
     .Read = ReadRecording,
     .Pending = RecordedPending,
     .Next = NextRecorded,
@@ -41,6 +49,6 @@ const TScreenSource XServerSource = {
     .ScreenSize = XScreenSize,
 };
 
-const TScreenSource& Source() { return XServerSource; }
+const TScreenSource& Source() { return wayland::Active() ? WaylandSource : XServerSource; }
 
 }  // namespace x11

@@ -31,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 #include <xcb/xcb.h>
+#include <poll.h>
 
 #include <cstdint>
 #include <deque>
@@ -113,8 +114,10 @@ struct TScreenSource {
   // Stops at once on the fatal path, waiting for nothing; the connection to
   // the server may be gone.
   void (*Drop)();
-  // Readable when input may have come; -1 while stopped. The loop polls it.
-  int (*Fd)();
+  // What the loop polls besides the X connection: readable when input may
+  // have come. Fills at most Room entries and returns how many (0 while
+  // stopped).
+  int (*PollFds)(pollfd* Fds, int Room);
   // Takes what has come, without blocking.
   void (*Read)();
   // Whether input waits, and the oldest not yet delivered, as the system's
@@ -249,6 +252,10 @@ const TMonitor& PrimaryMonitor();
 // another is asked for), and the X server's own.
 const TScreenSource& Source();
 extern const TScreenSource XServerSource;
+// The X server's own answers, which other sources fall back on while they
+// know nothing better (source.cpp).
+bool XCursorPos(int& PointerX, int& PointerY);
+void XScreenSize(int& Width, int& Height);
 bool XCursorPos(int& X, int& Y);
 void XScreenSize(int& Width, int& Height);
 
