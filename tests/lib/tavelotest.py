@@ -38,6 +38,10 @@ class Desktop:
             number += chunk
         os.close(read)
         self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        # Run from a Wayland desktop's terminal, the program would take the
+        # screen cast instead of this server.
+        for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
+            self.env.pop(name, None)
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True,

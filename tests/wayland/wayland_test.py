@@ -6,19 +6,16 @@ colours shown through XWayland, the pointer moved through mutter's
 remote-desktop interface, and the readout read back from the program's
 window with tesseract (the helpers of the X11 end-to-end tests).
 
-Run one case:  TAVELO=build/x11/tavelo WLSCENE=build/x11/tests/wayland/wlscene \\
+Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/tests/wayland/wlscene \\
                XSCENE=build/x11/tests/x11/xscene tests/wayland/wayland_test.py Readout.test_table_of_scenes
 """
 import os
 import subprocess
-import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "x11"))
-import e2e_test  # noqa: E402
-import wlsession  # noqa: E402
+import tavelotest
+import wlsession
 
 WLSCENE = os.environ.get("WLSCENE", "build/x11/tests/wayland/wlscene")
 GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
@@ -52,7 +49,7 @@ class Case(unittest.TestCase):
         self.addCleanup(self.pointer.stop)
 
     def start_tavelo(self):
-        tavelo = e2e_test.Tavelo(Desktop(self.session))
+        tavelo = tavelotest.Tavelo(Desktop(self.session))
         self.addCleanup(tavelo.stop)
         return tavelo
 
