@@ -103,6 +103,45 @@ class Depth16(Readout):
     size = "1920x1080x16"
 
 
+class Scaling(unittest.TestCase):
+    """The screen's density (Xft.dpi, as a desktop's scaling sets it): the
+    window keeps its stored layout, scaled, and the readout still fits. The
+    window manager's frame lies outside our window, so the stored outer size
+    less the menu bar is the client area at 96 pixels per inch."""
+
+    def window_at(self, dpi):
+        """The main window's width, menu bar height and client height, and its readout over a box."""
+        desktop = Desktop()
+        self.addCleanup(desktop.stop)
+        desktop.scene(GREY, Readout.BOX)
+        resources = os.path.join(tempfile.mkdtemp(prefix="tavelo-dpi-"), "resources")
+        with open(resources, "w") as f:
+            f.write("Xft.dpi: %d\n" % dpi)
+        desktop.run("xrdb", "-merge", resources)
+        tavelo = Tavelo(desktop)
+        self.addCleanup(tavelo.stop)
+        w, h, pixels = tavelo.screenshot(tavelo.window)
+        # The bar ends where the form's white begins (its right end is bare bar).
+        x = w - 2
+        bar = next(y for y in range(h) if pixels[(y * w + x) * 3:(y * w + x) * 3 + 3] == b"\xff\xff\xff")
+        desktop.move(1050, 515)
+        readout = tavelo.wait_readout("120x33")
+        tavelo.stop()
+        desktop.stop()
+        return w, bar, h - bar, readout
+
+    def test_client_area_is_the_stored_one_scaled(self):
+        width, bar, client, readout = self.window_at(96)
+        self.assertEqual((width, bar + client, readout), (MAIN_WIDTH, MAIN_HEIGHT, "120x33"))
+        for dpi in (144, 192):
+            with self.subTest(dpi=dpi):
+                w, b, c, readout = self.window_at(dpi)
+                self.assertAlmostEqual(w, width * dpi / 96, delta=2)
+                self.assertAlmostEqual(c, client * dpi / 96, delta=2)
+                self.assertAlmostEqual(b, bar * dpi / 96, delta=3)  # the menu bar follows the density too
+                self.assertEqual(readout, "120x33")
+
+
 class Failures(unittest.TestCase):
     def test_lost_server_ends_with_one_clear_line_and_failure_status(self):
         desktop = Desktop()
