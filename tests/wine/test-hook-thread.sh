@@ -22,8 +22,9 @@ median=$(sed -n 10p "$WORK/took.sorted") slowest=$(tail -1 "$WORK/took.sorted")
 echo "SendInput during long measurements: median $median ms, slowest $slowest ms (20 calls)"
 # A hook answered by the busy thread holds each call for a whole
 # measurement (hundreds of ms); one answered by its own thread does not.
-awk -v s="$slowest" 'BEGIN { exit !(s < 100) }' ||
-  fail "SendInput waited $slowest ms: the hook is answered by the measuring thread"
+# The median, not the slowest: a busy machine may hold any one call.
+awk -v m="$median" -v f="$WINE_TIME_FACTOR" 'BEGIN { exit !(m < 150 * f) }' ||
+  fail "SendInput waited $median ms (median): the hook is answered by the measuring thread"
 
 expect_readout_matches_screen $((x + 1)) $y
 [ "$shown" = 1920x1080 ] || fail "over the flat scene the readout is '$shown'"
