@@ -15,7 +15,7 @@ def cases(suite):
             yield test.id().split(".", 1)[1]
 
 
-spec = importlib.util.spec_from_file_location("cases_of_script", sys.argv[1])
-module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(module)
+found = importlib.util.spec_from_file_location("cases_of_script", sys.argv[1])
+module = importlib.util.module_from_spec(found)
+found.loader.exec_module(module)
 print(";".join(cases(unittest.TestLoader().loadTestsFromModule(module))), end="")
