@@ -3,14 +3,23 @@
 // SpanHeight and the X11 back end's live pixel reads.
 //
 // It paints a scene on the root window: a flat background (the worst case:
-// both runs cross the whole display), a 120x33 box and a one-pixel line.
+// both runs cross the whole display; from its far corner, the walks back
+// cross it too), a 120x33 box and a one-pixel line.
 // For each read-ahead depth it prints the time per movement; depth 0 is one
 // request per read, the baseline. Beside it, what a movement costs on the
 // connection: requests sent, waits for a reply not yet in (round trips, in
 // effect) and requests sent ahead whose replies were thrown away. The floor
-// is one request for the whole row and one for the whole column. Then the
-// resident memory after 100 and after many movements. Figures only; nothing
-// is asserted.
+// is one request for the whole row and one for the whole column.
+//
+// Those batches run movements back to back, which is not how the program
+// runs: it measures one movement after idle, woken by the server, and then
+// it and the server take turns on the machine's cores. So each case is also
+// timed as single movements after an idle pause, medians printed, beside the
+// X server's own CPU time per movement (from /proc/PID/schedstat; bench/run
+// names the server's process): the floor under one request per read.
+//
+// Then the resident memory after 100 and after many movements. Figures only;
+// nothing is asserted.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "measure/span.h"
@@ -82,6 +92,39 @@ static double Batch(TPoint P, std::string& Readout, double Budget, TTraffic& Tra
   return Time;
 }
 
+// The X server's CPU time so far, in seconds; negative when unknown.
+static double ServerCpuSeconds() {
+  const char* Pid = std::getenv("TAVELO_XSERVER_PID");
+  if (!Pid || !*Pid) return -1;
+  std::ifstream Stat(std::string("/proc/") + Pid + "/schedstat");
+  long long Nanoseconds = -1;
+  if (!(Stat >> Nanoseconds)) return -1;
+  return static_cast<double>(Nanoseconds) * 1e-9;
+}
+
+static double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  std::size_t N = V.size();
+  return N == 0 ? 0 : N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+// Single movements, each after an idle pause as a user's hand gives: the
+// median time per movement, and the server's median CPU time for it.
+static void Idle(TPoint P, int Count, double& Time, double& ServerTime, std::string& Readout) {
+  std::vector<double> Times, Server;
+  for (int I = 0; I < Count; ++I) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 + I * 50 / Count));
+    double Cpu0 = ServerCpuSeconds();
+    auto Start = Clock::now();
+    Readout = Measure(P);
+    Times.push_back(Seconds(Start));
+    double Cpu1 = ServerCpuSeconds();
+    if (Cpu0 >= 0 && Cpu1 >= 0) Server.push_back(Cpu1 - Cpu0);
+  }
+  Time = Median(Times);
+  ServerTime = Server.empty() ? -1 : Median(Server);
+}
+
 static long ResidentKiB() {
   std::ifstream Status("/proc/self/status");
   std::string Line;
@@ -92,12 +135,16 @@ static long ResidentKiB() {
 
 int main(int Argc, char** Argv) {
   long MemoryMovements = Argc > 1 ? std::atol(Argv[1]) : 100000;
+  const int IdleMovements = 31;
+  if (ServerCpuSeconds() < 0)
+    std::fprintf(stderr, "bench_span: no X server CPU time (TAVELO_XSERVER_PID unset or wrong)\n");
   ScreenCanvas = new TCanvas;
   ScreenCanvas->SetHandle(GetDC(nullptr));
   PaintScene();
   std::printf("screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 
   const TCase Cases[] = {{"flat full screen", {300, 900}, "1920x1080"},
+                         {"flat, far corner", {1919, 1079}, "1920x1080"},
                          {"120x33 box", {850, 515}, "120x33"},
                          {"1-pixel line", {1500, 500}, "1x400"}};
   double FloorTime = FloorSeconds({300, 900});
@@ -105,7 +152,7 @@ int main(int Argc, char** Argv) {
 
   // The machine is shared: every depth is timed in several rounds,
   // interleaved with the others, and the best round counts.
-  const int Depths[] = {0, 4, 16, 64, 256, 1024};
+  const int Depths[] = {0, 16, 256, 4096};
   const int Rounds = 5;
   std::printf("%-18s %7s %12s %10s %12s %9s %6s %8s  %s\n", "case", "ahead", "ms/movement",
               "x floor", "x baseline", "requests", "waits", "dropped", "readout");
@@ -131,13 +178,29 @@ int main(int Argc, char** Argv) {
     std::printf("\n");
   }
 
+  std::printf("default read-ahead: %d\n\n", Default);
+  std::printf("single movements after 50-100 ms idle, medians of %d:\n", IdleMovements);
+  std::printf("%-18s %7s %12s %14s %14s  %s\n", "case", "ahead", "ms/movement", "server CPU ms",
+              "x server CPU", "readout");
+  for (const TCase& C : Cases)
+    for (int Depth : {0, Default}) {
+      x11::SetReadAhead(Depth);
+      double Time, Server;
+      std::string Readout;
+      Idle(C.At, IdleMovements, Time, Server, Readout);
+      std::printf("%-18s %7d %12.3f %14.3f %14.2f  %s%s\n", C.Name, Depth, Time * 1e3, Server * 1e3,
+                  Server > 0 ? Time / Server : 0.0, Readout.c_str(),
+                  Readout == C.Expected ? "" : "  WRONG");
+    }
+  std::printf("\n");
+
   x11::SetReadAhead(Default);
-  std::printf("default read-ahead: %d\n", Default);
   std::string Readout;
-  for (int I = 0; I < 100; ++I) Readout = Measure(Cases[1].At);
+  const TCase& Box = Cases[2];
+  for (int I = 0; I < 100; ++I) Readout = Measure(Box.At);
   long After100 = ResidentKiB();
   auto Start = Clock::now();
-  for (long I = 100; I < MemoryMovements; ++I) Readout = Measure(Cases[1].At);
+  for (long I = 100; I < MemoryMovements; ++I) Readout = Measure(Box.At);
   long AfterMany = ResidentKiB();
   std::printf("resident after 100 movements: %ld KiB; after %ld: %ld KiB (%+ld KiB) in %.1f s\n",
               After100, MemoryMovements, AfterMany, AfterMany - After100, Seconds(Start));

@@ -34,6 +34,9 @@ struct TWindowParams {
   bool MaximizeBox = false;
   bool StayOnTop = false;
   TColor Color = clBtnFace;
+  // The density the window is laid out for, which its frame is measured at
+  // (FrameInsets); 0: the screen's.
+  int PixelsPerInch = 0;
 };
 
 // A font as the back end resolves it: the face by name, the height in
@@ -65,6 +68,7 @@ enum class TEventKind {
   MouseDown,  // client coordinates, Button, Shift (ssDouble on a double click's second press)
   MouseUp,
   MenuChoose, // the Index-th item of the menu bar was chosen
+  DpiChanged, // the window is now on a display of Index pixels per inch: fonts and layout follow
 };
 
 struct TWindowEvent {
@@ -87,8 +91,9 @@ void SetWindowStayOnTop(WindowId Window, bool OnTop);
 void SetWindowEnabled(WindowId Window, bool Enabled);
 void SetWindowMenuBar(WindowId Window, const std::vector<std::string>& Captions);
 void SetWindowCursor(WindowId Window, TCursor Cursor);
-// The height the menu bar takes above the client area (0 without one), and
-// the frame's size around the client area for the given kind of window.
+// The height the menu bar takes above the client area at the screen's
+// density (0 without one), and the frame's size around the client area for
+// the given kind of window.
 int MenuBarHeight();
 TRect FrameInsets(const TWindowParams& Params);
 
@@ -123,6 +128,13 @@ void SetApplicationTitle(const std::string& Title);
 
 // A form definition stored with the program, by class name; false if none.
 bool LoadFormResource(const std::string& Name, std::string& Text);
+
+// Diagnostics, the one way every layer reports. ReportProblem: reported and
+// survived. ReportFatal: the program cannot go on; it removes the input hook
+// and ends the process with status 1. Both print "tavelo: <Message>" on stderr;
+// on Windows also through OutputDebugString, and a fatal one in a message box.
+void ReportProblem(const std::string& Message);
+[[noreturn]] void ReportFatal(const std::string& Message);
 
 }  // namespace backend
 

@@ -1,29 +1,43 @@
 #include "vcl/classes.h"
 
 #include <algorithm>
+#include <cctype>
+
+bool SameIdent(const std::string& A, const std::string& B) {
+  return A.size() == B.size() &&
+         std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
+           return std::tolower(X) == std::tolower(Y);
+         });
+}
 
 // ---------------------------------------------------------------------------
 // Class information
 
-const TPropInfo* TClassInfo::FindProperty(const std::string& Name) const {
-  for (const TClassInfo* C = this; C != nullptr; C = C->Parent)
-    for (const TPropInfo& P : C->Properties)
-      if (P.Name == Name) return &P;
+namespace {
+
+// The entry named Name in the table Member of the class or its nearest
+// ancestor that has one.
+template <class TEntry>
+const TEntry* FindPublished(const TClassInfo* Class, std::vector<TEntry> TClassInfo::*Member,
+                            const std::string& Name) {
+  for (; Class != nullptr; Class = Class->Parent)
+    for (const TEntry& Entry : Class->*Member)
+      if (SameIdent(Entry.Name, Name)) return &Entry;
   return nullptr;
+}
+
+}  // namespace
+
+const TPropInfo* TClassInfo::FindProperty(const std::string& Name) const {
+  return FindPublished(this, &TClassInfo::Properties, Name);
 }
 
 const TFieldInfo* TClassInfo::FindField(const std::string& Name) const {
-  for (const TClassInfo* C = this; C != nullptr; C = C->Parent)
-    for (const TFieldInfo& F : C->Fields)
-      if (F.Name == Name) return &F;
-  return nullptr;
+  return FindPublished(this, &TClassInfo::Fields, Name);
 }
 
 const TMethodInfo* TClassInfo::FindMethod(const std::string& Name) const {
-  for (const TClassInfo* C = this; C != nullptr; C = C->Parent)
-    for (const TMethodInfo& M : C->Methods)
-      if (M.Name == Name) return &M;
-  return nullptr;
+  return FindPublished(this, &TClassInfo::Methods, Name);
 }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
@@ -71,10 +85,30 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
-  FDestroying = true;
   DestroyComponents();
+  while (!FFreeNotifies.empty()) {
+    TComponent* Linked = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    std::erase(Linked->FFreeNotifies, this);
+    Linked->Notification(this, opRemove);
+  }
   if (FOwner != nullptr) FOwner->RemoveComponent(this);
 }
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) != FFreeNotifies.end()) return;
+  FFreeNotifies.push_back(AComponent);
+  AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (AComponent == nullptr) return;
+  std::erase(FFreeNotifies, AComponent);
+  std::erase(AComponent->FFreeNotifies, this);
+}
+
+void TComponent::Notification(TComponent*, TOperation) {}
 
 void TComponent::InsertComponent(TComponent* AComponent) {
   FComponents.push_back(AComponent);
@@ -96,7 +130,8 @@ void TComponent::DestroyComponents() {
 }
 
 TComponent* TComponent::FindComponent(const std::string& AName) const {
+  if (AName.empty()) return nullptr;
   for (TComponent* C : FComponents)
-    if (C->Name() == AName) return C;
+    if (SameIdent(C->Name(), AName)) return C;
   return nullptr;
 }

@@ -32,11 +32,16 @@ class EInvalidOperation : public Exception {
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Identifiers of the component library (class, component, property and
+// method names) compare without regard to case.
+bool SameIdent(const std::string& A, const std::string& B);
+
 enum TShiftStateElement { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateElement>;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+enum TOperation { opInsert, opRemove };
 
 class TObject {
  public:
@@ -74,17 +79,28 @@ class TComponent : public TPersistent {
   void SetName(const std::string& Value) { FName = Value; }
   int ComponentCount() const { return static_cast<int>(FComponents.size()); }
   TComponent* Components(int Index) const { return FComponents.at(static_cast<std::size_t>(Index)); }
+  // The owned component of that name (compared without case), or nullptr.
   TComponent* FindComponent(const std::string& AName) const;
 
   bool Loading() const { return FLoading; }
-  bool Destroying() const { return FDestroying; }
   // Set by the form-definition reader around reading a component's values.
   virtual void BeginLoading() { FLoading = true; }
   virtual void Loaded() { FLoading = false; }
 
+  // Links this component and AComponent so that whichever is destroyed first
+  // is reported to the other through Notification(..., opRemove). This is how
+  // a component holds a reference to one it does not own (a form its menu,
+  // the application the control under the pointer) without the two units
+  // knowing each other.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
  protected:
   // Owned components are destroyed last-inserted first.
   void DestroyComponents();
+  // AComponent, linked by FreeNotification, is being destroyed: forget it.
+  // It is already partly destroyed, so compare the pointer and nothing more.
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
 
  private:
   void InsertComponent(TComponent* AComponent);
@@ -93,8 +109,8 @@ class TComponent : public TPersistent {
   TComponent* FOwner = nullptr;
   std::string FName;
   std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
   bool FLoading = false;
-  bool FDestroying = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -168,7 +184,7 @@ struct TClassInfo {
   // Component classes: creates an instance with the given owner.
   std::function<TComponent*(TComponent* Owner)> Create;
 
-  // Lookups walk the parent classes.
+  // Lookups walk the parent classes and compare names without case.
   const TPropInfo* FindProperty(const std::string& Name) const;
   const TFieldInfo* FindField(const std::string& Name) const;
   const TMethodInfo* FindMethod(const std::string& Name) const;

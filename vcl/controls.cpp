@@ -3,17 +3,6 @@
 #include <algorithm>
 
 #include "vcl/backend.h"
-#include "vcl/forms.h"
-
-namespace {
-
-TCustomForm* FormOf(const TControl* Control) {
-  for (const TControl* C = Control; C != nullptr; C = C->Parent())
-    if (auto* Form = dynamic_cast<const TCustomForm*>(C)) return const_cast<TCustomForm*>(Form);
-  return nullptr;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // TControl
@@ -49,12 +38,11 @@ const TClassInfo& TControl::StaticClassInfo() {
 const TClassInfo& TControl::ClassInfo() const { return StaticClassInfo(); }
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(new TFont) {
-  if (Screen != nullptr) FFont->SetPixelsPerInch(Screen->PixelsPerInch());
+  FFont->SetPixelsPerInch(backend::ScreenPixelsPerInch());
   FFont->OnChange = [this](TObject*) { FontChanged(); };
 }
 
 TControl::~TControl() {
-  if (Application != nullptr) Application->ControlDestroyed(this);
   if (FParent != nullptr) FParent->RemoveControl(this);
   delete FFont;
 }
@@ -176,9 +164,15 @@ void TControl::Dispatch(TMessage& Message) {
 
 void TControl::DefaultHandler(TMessage&) {}
 
+TWinControl* TControl::WindowHost() const {
+  for (TWinControl* P = FParent; P != nullptr; P = P->Parent())
+    if (P->HasOwnWindow()) return P;
+  return nullptr;
+}
+
 TRect TControl::RectInForm() const {
   TRect R = BoundsRect();
-  for (const TControl* P = FParent; P != nullptr && FormOf(P) != P; P = P->Parent()) {
+  for (const TWinControl* P = FParent; P != nullptr && !P->HasOwnWindow(); P = P->Parent()) {
     R.Left += P->Left();
     R.Right += P->Left();
     R.Top += P->Top();
@@ -188,18 +182,16 @@ TRect TControl::RectInForm() const {
 }
 
 void TControl::Invalidate() {
-  ++FInvalidateCount;
-  TCustomForm* Form = FormOf(this);
-  if (Form == nullptr || Form == this || !Form->HandleAllocated()) return;
-  backend::InvalidateRect(Form->Handle(), RectInForm());
+  TWinControl* Host = WindowHost();
+  if (Host == nullptr || !Host->HandleAllocated()) return;
+  backend::InvalidateRect(Host->Handle(), RectInForm());
 }
 
 void TControl::Repaint() {
-  ++FRepaintCount;
-  TCustomForm* Form = FormOf(this);
-  if (Form == nullptr || Form == this || !Form->HandleAllocated() || !FVisible) return;
-  backend::InvalidateRect(Form->Handle(), RectInForm());
-  backend::UpdateWindowNow(Form->Handle());
+  TWinControl* Host = WindowHost();
+  if (Host == nullptr || !Host->HandleAllocated() || !FVisible) return;
+  backend::InvalidateRect(Host->Handle(), RectInForm());
+  backend::UpdateWindowNow(Host->Handle());
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vcl/backend.h"
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 #include "vcl/types.h"
@@ -95,7 +96,10 @@ class TControl : public TComponent {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
-  // Painting support: the control's rectangle in its form's client area.
+  // Painting support: the window control whose window the control is drawn
+  // in (its form), or nullptr while it is on none; and the control's
+  // rectangle in that window's client area.
+  TWinControl* WindowHost() const;
   TRect RectInForm() const;
   // Draws the control; called while its form paints.
   virtual void Paint() {}
@@ -105,10 +109,6 @@ class TControl : public TComponent {
 
   // The resolved background colour (follows the parent while ParentColor).
   TColor EffectiveColor() const;
-
-  // Counters that tests read: how often the control asked to be redrawn.
-  int InvalidateCount() const { return FInvalidateCount; }
-  int RepaintCount() const { return FRepaintCount; }
 
  protected:
   virtual void FontChanged();
@@ -129,8 +129,6 @@ class TControl : public TComponent {
   bool FParentFont = true;
   bool FUpdatingFromParent = false;
   std::string FCaption;
-  int FInvalidateCount = 0;
-  int FRepaintCount = 0;
 };
 
 // A control drawn on its parent's window, with no window of its own.
@@ -159,6 +157,12 @@ class TWinControl : public TControl {
   virtual void AlignControls();
   // Tells children that follow the parent's font that it changed.
   void NotifyFontChangedToChildren();
+
+  // The control's own window. Here only forms have one (they override
+  // these); any other control is drawn in the window of its WindowHost.
+  virtual bool HasOwnWindow() const { return false; }
+  virtual bool HandleAllocated() const { return false; }
+  virtual backend::WindowId Handle() { return 0; }
 
  protected:
   std::vector<TControl*> FControls;

@@ -12,15 +12,6 @@ std::string FormErrorMessage(const std::string& ResourceName, int Line,
   return "Error reading form " + ResourceName + ", line " + std::to_string(Line) + ": " + Message;
 }
 
-bool SameIdent(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t I = 0; I < A.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(A[I])) !=
-        std::tolower(static_cast<unsigned char>(B[I])))
-      return false;
-  return true;
-}
-
 namespace {
 
 enum class TTokenKind { EndOfText, Identifier, Integer, Float, String, Binary, Symbol };

@@ -59,6 +59,3 @@ TFormObject ParseFormDefinition(const std::string& ResourceName, const std::stri
 
 // "Error reading form <ResourceName>, line <Line>: <Message>".
 std::string FormErrorMessage(const std::string& ResourceName, int Line, const std::string& Message);
-
-// Identifiers of the component library compare without regard to case.
-bool SameIdent(const std::string& A, const std::string& B);

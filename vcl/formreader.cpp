@@ -11,29 +11,6 @@ namespace {
 
 using TKind = TFormValue::TKind;
 
-// Names in a definition compare without regard to case, as the component
-// library's identifiers do; the class tables are searched here for that.
-const TPropInfo* FindPropertyByName(const TClassInfo* Class, const std::string& Name) {
-  for (; Class != nullptr; Class = Class->Parent)
-    for (const TPropInfo& P : Class->Properties)
-      if (SameIdent(P.Name, Name)) return &P;
-  return nullptr;
-}
-
-const TFieldInfo* FindFieldByName(const TClassInfo* Class, const std::string& Name) {
-  for (; Class != nullptr; Class = Class->Parent)
-    for (const TFieldInfo& F : Class->Fields)
-      if (SameIdent(F.Name, Name)) return &F;
-  return nullptr;
-}
-
-const TMethodInfo* FindMethodByName(const TClassInfo* Class, const std::string& Name) {
-  for (; Class != nullptr; Class = Class->Parent)
-    for (const TMethodInfo& M : Class->Methods)
-      if (SameIdent(M.Name, Name)) return &M;
-  return nullptr;
-}
-
 std::string Describe(const TComponent* C) {
   if (C->Name().empty()) return "an unnamed " + C->ClassName();
   return C->ClassName() + " '" + C->Name() + "'";
@@ -141,9 +118,7 @@ class TFormLoader {
 
   TComponent* FindOwnedComponent(const std::string& Name) const {
     if (SameIdent(FRoot->Name(), Name)) return FRoot;
-    for (int I = 0; I < FRoot->ComponentCount(); ++I)
-      if (SameIdent(FRoot->Components(I)->Name(), Name)) return FRoot->Components(I);
-    return nullptr;
+    return FRoot->FindComponent(Name);
   }
 
   void ReadChild(TComponent* Container, const TFormObject& Obj) {
@@ -158,7 +133,7 @@ class TFormLoader {
     if (!Obj.Name.empty()) {
       if (FindOwnedComponent(Obj.Name) != nullptr)
         Fail(Obj.Line, "duplicate component name '" + Obj.Name + "'");
-      Field = FindFieldByName(&FRoot->ClassInfo(), Obj.Name);
+      Field = FRoot->ClassInfo().FindField(Obj.Name);
       const TClassInfo* FieldClass =
           Field != nullptr && Field->FieldClass != nullptr ? Field->FieldClass() : nullptr;
       if (FieldClass != nullptr && !Class->InheritsFrom(*FieldClass))
@@ -225,7 +200,7 @@ class TFormLoader {
     for (;;) {
       std::size_t Dot = P.Name.find('.', Start);
       std::string Part = P.Name.substr(Start, Dot == std::string::npos ? Dot : Dot - Start);
-      const TPropInfo* Prop = FindPropertyByName(Class, Part);
+      const TPropInfo* Prop = Class->FindProperty(Part);
       if (Prop == nullptr) {
         if (Start == 0 && Dot == std::string::npos && IsDesignerPosition(Instance, Part)) {
           if (P.Value.Kind != TKind::Integer)
@@ -355,7 +330,7 @@ class TFormLoader {
           BadValue(P, Where,
                    "expected the name of a method of " + FRoot->ClassName() + ", found " +
                        DescribeValue(V));
-        const TMethodInfo* Method = FindMethodByName(&FRoot->ClassInfo(), V.Text);
+        const TMethodInfo* Method = FRoot->ClassInfo().FindMethod(V.Text);
         if (Method == nullptr)
           Fail(P.Line, "unknown method '" + V.Text + "' for " + Where + ": " + FRoot->ClassName() +
                            " has no published method of that name");

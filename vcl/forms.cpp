@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 
+#include "vcl/diagnostics.h"
 #include "vcl/formreader.h"
 
 #ifdef _WIN32
@@ -148,15 +148,22 @@ void TCustomForm::DoDestroy() {
 void TCustomForm::ScaleForScreen() {
   int ScreenPPI = Screen != nullptr ? Screen->PixelsPerInch() : FPixelsPerInch;
   if (ScreenPPI == FPixelsPerInch || FPixelsPerInch <= 0) return;
-  int M = ScreenPPI, D = FPixelsPerInch;
-  int NewClientWidth = MulDiv(ClientWidth(), M, D);
-  int NewClientHeight = MulDiv(ClientHeight(), M, D);
+  // What the layout keeps is the client area. A definition may store the
+  // outer size, which holds a frame and menu bar of the stored density: the
+  // client area is taken with those, and then scaled.
+  int StoredPPI = FPixelsPerInch;
+  int StoredClientWidth = ClientWidth(), StoredClientHeight = ClientHeight();
+  ChangeScale(ScreenPPI);
+  SetClientWidth(MulDiv(StoredClientWidth, ScreenPPI, StoredPPI));
+  SetClientHeight(MulDiv(StoredClientHeight, ScreenPPI, StoredPPI));
+}
+
+void TCustomForm::ChangeScale(int NewPixelsPerInch) {
+  int M = NewPixelsPerInch, D = FPixelsPerInch;
   FFont->SetHeight(MulDiv(FFont->Height(), M, D));
   for (TControl* C : std::vector<TControl*>(FControls)) C->ScaleBy(M, D);
-  SetClientWidth(NewClientWidth);
-  SetClientHeight(NewClientHeight);
   FTextHeight = MulDiv(FTextHeight, M, D);
-  FPixelsPerInch = ScreenPPI;
+  FPixelsPerInch = NewPixelsPerInch;
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
@@ -170,21 +177,45 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
 
 void TCustomForm::SetMenu(TMainMenu* Value) {
   if (Value == FMenu) return;
-  if (FMenu != nullptr) FMenu->SetWindowForm(nullptr);
+  if (FMenu != nullptr) {
+    FMenu->SetWindowHandle(0);
+    FMenu->RemoveFreeNotification(this);
+  }
   FMenu = Value;
-  if (FMenu != nullptr) FMenu->SetWindowForm(this);
+  if (FMenu != nullptr) FMenu->FreeNotification(this);
   MenuChanged();
   AlignControls();
 }
 
 void TCustomForm::MenuChanged() {
   if (FHandle == 0) return;
-  backend::SetWindowMenuBar(FHandle, FMenu != nullptr ? FMenu->BarCaptions() : std::vector<std::string>{});
+  if (FMenu != nullptr)
+    FMenu->SetWindowHandle(FHandle);
+  else
+    backend::SetWindowMenuBar(FHandle, {});
 }
 
-TRect TCustomForm::FrameInsets() const {
-  TRect Insets = backend::FrameInsets(WindowParams());
-  if (FMenu != nullptr) Insets.Top += backend::MenuBarHeight();
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent != FMenu) return;
+  // The menu is going: the window loses its bar.
+  FMenu = nullptr;
+  MenuChanged();
+  AlignControls();
+}
+
+TRect TCustomForm::FrameInsets() const { return FrameInsets(WindowParamsWithoutBounds()); }
+
+// The frame and menu bar at the form's own density: the stored one until
+// the form is scaled, the window's display's after.
+TRect TCustomForm::FrameInsets(const backend::TWindowParams& Params) const {
+  TRect Insets = backend::FrameInsets(Params);
+  if (FMenu != nullptr) {
+    // The bar's height is known at the screen's density; it scales with the text in it.
+    int ScreenPPI = Screen != nullptr ? Screen->PixelsPerInch() : FPixelsPerInch;
+    int PPI = Params.PixelsPerInch > 0 ? Params.PixelsPerInch : ScreenPPI;
+    Insets.Top += MulDiv(backend::MenuBarHeight(), PPI, ScreenPPI);
+  }
   return Insets;
 }
 
@@ -198,7 +229,7 @@ void TCustomForm::SetClientHeight(int Value) {
   SetHeight(Value + Insets.Top + Insets.Bottom);
 }
 
-backend::TWindowParams TCustomForm::WindowParams() const {
+backend::TWindowParams TCustomForm::WindowParamsWithoutBounds() const {
   backend::TWindowParams P;
   P.Caption = FCaption;
   P.Kind = (FBorderStyle == bsSizeToolWin || FBorderStyle == bsToolWindow) ? backend::TWindowKind::Main
@@ -210,10 +241,13 @@ backend::TWindowParams TCustomForm::WindowParams() const {
   P.MaximizeBox = !ToolWindow && FBorderIcons.Contains(biMaximize);
   P.StayOnTop = FFormStyle == fsStayOnTop && !FSuppressTopMost;
   P.Color = EffectiveColor();
-  // Client bounds follow from the outer bounds less the frame; the frame is
-  // asked for with the other values already in place.
-  TRect Insets = backend::FrameInsets(P);
-  if (FMenu != nullptr) Insets.Top += backend::MenuBarHeight();
+  P.PixelsPerInch = FPixelsPerInch;
+  return P;
+}
+
+backend::TWindowParams TCustomForm::WindowParams() const {
+  backend::TWindowParams P = WindowParamsWithoutBounds();
+  TRect Insets = FrameInsets(P);
   P.ClientBounds = {FLeft + Insets.Left, FTop + Insets.Top, FLeft + FWidth - Insets.Right,
                     FTop + FHeight - Insets.Bottom};
   return P;
@@ -229,6 +263,7 @@ backend::WindowId TCustomForm::Handle() {
 
 void TCustomForm::DestroyHandle() {
   if (FHandle == 0) return;
+  if (FMenu != nullptr) FMenu->SetWindowHandle(0);
   backend::FreeWindow(FHandle);
   FHandle = 0;
 }
@@ -288,12 +323,10 @@ void TCustomForm::TextChanged() {
 }
 
 void TCustomForm::Invalidate() {
-  ++FInvalidateCount;
   if (FHandle != 0) backend::InvalidateRect(FHandle, ClientRect());
 }
 
 void TCustomForm::Repaint() {
-  ++FRepaintCount;
   if (FHandle == 0) return;
   backend::InvalidateRect(FHandle, ClientRect());
   backend::UpdateWindowNow(FHandle);
@@ -351,6 +384,14 @@ void TCustomForm::HandleWindowEvent(const backend::TWindowEvent& Event) {
     }
     case TEventKind::MenuChoose:
       if (FMenu != nullptr) FMenu->ChooseBarItem(Event.Index);
+      break;
+    case TEventKind::DpiChanged:
+      // The window's new size follows as a Resize.
+      if (Event.Index > 0 && Event.Index != FPixelsPerInch) {
+        ChangeScale(Event.Index);
+        AlignControls();
+        Invalidate();
+      }
       break;
   }
 }
@@ -430,11 +471,6 @@ void TApplication::HandleMessage() {
   if (!FTerminated) backend::WaitMessage();
 }
 
-void TApplication::ProcessMessages() {
-  while (backend::ProcessMessage()) {
-  }
-}
-
 void TApplication::Idle() {
   POINT P{0, 0};
   TControl* Control = nullptr;
@@ -445,14 +481,12 @@ void TApplication::Idle() {
   }
   if (Control == FMouseControl) return;
   TControl* Left = FMouseControl;
-  FMouseControl = Control;
+  SetMouseControl(Control);
   if (Left != nullptr) Left->Perform(CM_MOUSELEAVE);
   if (Control != nullptr) Control->Perform(CM_MOUSEENTER);
 }
 
-void TApplication::ShowException(const std::exception& E) {
-  std::fprintf(stderr, "tavelo: %s\n", E.what());
-}
+void TApplication::ShowException(const std::exception& E) { vcl::Warn("%s", E.what()); }
 
 void TApplication::NormalizeTopMosts() {
   if (FTopMostLevel++ != 0) return;
@@ -473,11 +507,18 @@ void TApplication::RestoreTopMosts() {
 }
 
 void TApplication::DestroyForms() {
-  FMouseControl = nullptr;
+  SetMouseControl(nullptr);
   DestroyComponents();
   FMainForm = nullptr;
 }
 
-void TApplication::ControlDestroyed(TControl* Control) {
-  if (FMouseControl == Control) FMouseControl = nullptr;
+void TApplication::SetMouseControl(TControl* Control) {
+  if (FMouseControl != nullptr) FMouseControl->RemoveFreeNotification(this);
+  FMouseControl = Control;
+  if (Control != nullptr) Control->FreeNotification(this);
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FMouseControl) FMouseControl = nullptr;
 }

@@ -60,9 +60,10 @@ class TCustomForm : public TWinControl {
   // Shows the form and runs a message loop until ModalResult is set; other
   // forms take no input meanwhile. Hides the form again and returns the result.
   TModalResult ShowModal();
+  // Kept though the program ends its modal window only through Close: setting
+  // ModalResult is the platform's way to end ShowModal.
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
-  bool Modal() const { return FModal; }
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -70,8 +71,9 @@ class TCustomForm : public TWinControl {
   void SetOnDestroy(TNotifyEvent Value) { OnDestroy = std::move(Value); }
 
   // The form's window, made on first need.
-  backend::WindowId Handle();
-  bool HandleAllocated() const { return FHandle != 0; }
+  bool HasOwnWindow() const override { return true; }
+  backend::WindowId Handle() override;
+  bool HandleAllocated() const override { return FHandle != 0; }
   // The parameters the window is (or will be) made with.
   backend::TWindowParams WindowParams() const;
   TRect FrameInsets() const;
@@ -96,10 +98,17 @@ class TCustomForm : public TWinControl {
   void DoCreate();
   void DoDestroy();
   void PaintForm();
+  // The menu being destroyed: the form drops it.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   void DestroyHandle();
+  // From the stored density to the screen's, keeping the stored client area.
   void ScaleForScreen();
+  // Fonts, controls and the text height from the form's density to another.
+  void ChangeScale(int NewPixelsPerInch);
+  backend::TWindowParams WindowParamsWithoutBounds() const;
+  TRect FrameInsets(const backend::TWindowParams& Params) const;
 
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
@@ -165,11 +174,9 @@ class TApplication : public TComponent {
   void HandleMessage();
   // True once after a quit signal arrived.
   static bool TakeQuitSignal();
-  // Handles every pending message, without waiting.
-  void ProcessMessages();
   // The idle step: tells controls that the pointer entered or left them.
   void Idle();
-  // Reports an error that reached the application on stderr.
+  // Reports an error that reached the application; the program carries on.
   void ShowException(const std::exception& E);
 
   // Modal windows: stay-on-top forms give up their place meanwhile.
@@ -180,9 +187,14 @@ class TApplication : public TComponent {
   void DestroyForms();
   // The control the pointer was last over (for enter/leave notifications).
   TControl* MouseControl() const { return FMouseControl; }
-  void ControlDestroyed(TControl* Control);
+
+ protected:
+  // The control under the pointer being destroyed: it is forgotten.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  void SetMouseControl(TControl* Control);
+
   std::string FTitle;
   TCustomForm* FMainForm = nullptr;
   bool FTerminated = false;

@@ -1,7 +1,8 @@
 #include "vcl/graphics.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "vcl/diagnostics.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void TFont::Assign(const TFont& Source) {
 TColor TCanvas::Pixels(int X, int Y) const {
   if (FHandle == nullptr) {
     if (!FReportedNoHandle) {
-      std::fprintf(stderr, "tavelo: canvas has no device context; pixel reads give CLR_INVALID\n");
+      vcl::Warn("canvas has no device context; pixel reads give CLR_INVALID");
       FReportedNoHandle = true;
     }
     return static_cast<TColor>(CLR_INVALID);

@@ -102,8 +102,8 @@ class TCanvas : public TPersistent {
   HDC Handle() const { return FHandle; }
   void SetHandle(HDC Value) { FHandle = Value; }
   // The colour at (X, Y), read at once through GetPixel on the handle.
-  // Without a handle there is nothing to read: the read reports the fault on
-  // stderr once and gives CLR_INVALID.
+  // Without a handle there is nothing to read: the read reports the fault
+  // once (vcl::Warn) and gives CLR_INVALID.
   TColor Pixels(int X, int Y) const;
 
  private:

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "vcl/forms.h"
-
 // ---------------------------------------------------------------------------
 // TMenuItem
 
@@ -88,13 +86,16 @@ TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuI
   FItems->OnChange = [this](TObject*) { ItemsChanged(); };
 }
 
-TMainMenu::~TMainMenu() {
-  if (FWindowForm != nullptr && FWindowForm->Menu() == this) FWindowForm->SetMenu(nullptr);
-  delete FItems;
+// The form showing the menu hears of its end through FreeNotification.
+TMainMenu::~TMainMenu() { delete FItems; }
+
+void TMainMenu::SetWindowHandle(backend::WindowId Value) {
+  FWindowHandle = Value;
+  ItemsChanged();
 }
 
 void TMainMenu::ItemsChanged() {
-  if (FWindowForm != nullptr) FWindowForm->MenuChanged();
+  if (FWindowHandle != 0) backend::SetWindowMenuBar(FWindowHandle, BarCaptions());
 }
 
 std::vector<std::string> TMainMenu::BarCaptions() const {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/backend.h"
 #include "vcl/classes.h"
 
 class TMenuItem : public TComponent {
@@ -42,8 +43,6 @@ class TMenuItem : public TComponent {
   std::vector<TMenuItem*> FItems;
 };
 
-class TCustomForm;
-
 class TMainMenu : public TComponent {
  public:
   explicit TMainMenu(TComponent* AOwner);
@@ -53,8 +52,10 @@ class TMainMenu : public TComponent {
 
   // The invisible root whose children are the menu bar's items.
   TMenuItem* Items() const { return FItems; }
-  // The form whose menu bar shows this menu, told of changes.
-  void SetWindowForm(TCustomForm* Form) { FWindowForm = Form; }
+  // The window whose menu bar shows this menu (0 for none), set by the form
+  // that shows it; the bar is brought up to date at once and on every change.
+  backend::WindowId WindowHandle() const { return FWindowHandle; }
+  void SetWindowHandle(backend::WindowId Value);
   void ItemsChanged();
   // The captions of the menu bar's visible items, in order.
   std::vector<std::string> BarCaptions() const;
@@ -64,5 +65,5 @@ class TMainMenu : public TComponent {
 
  private:
   TMenuItem* FItems;
-  TCustomForm* FWindowForm = nullptr;
+  backend::WindowId FWindowHandle = 0;
 };

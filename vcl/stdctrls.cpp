@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "vcl/backend.h"
-#include "vcl/forms.h"
 
 namespace {
 
@@ -133,11 +132,9 @@ void TLabel::TextChanged() {
 }
 
 void TLabel::Paint() {
-  TCustomForm* Form = dynamic_cast<TCustomForm*>(Parent());
-  for (TControl* P = Parent(); Form == nullptr && P != nullptr; P = P->Parent())
-    Form = dynamic_cast<TCustomForm*>(P);
-  if (Form == nullptr || !Form->HandleAllocated()) return;
-  backend::WindowId Window = Form->Handle();
+  TWinControl* Host = WindowHost();
+  if (Host == nullptr || !Host->HandleAllocated()) return;
+  backend::WindowId Window = Host->Handle();
   TRect Rect = RectInForm();
   if (!FTransparent) backend::FillRect(Window, Rect, EffectiveColor());
   backend::TFontSpec Font = backend::SpecOf(*FFont);

@@ -107,8 +107,9 @@ struct TWindowState {
   bool Enabled = true;
   std::vector<std::string> MenuBar;
   TCursor Cursor = crDefault;
-  bool Dirty = false;
-  int PaintCount = 0;
+  bool Dirty = false;                   // a paint is pending
+  std::vector<TRect> Invalidated;       // every rectangle asked to be redrawn, in order
+  int PaintCount = 0;                   // paints delivered
   std::vector<TTextOp> LastPaintTexts;  // text drawn by the last paint
   std::vector<std::string> Log;         // shows, hides, stacking changes, in order
 };
@@ -124,6 +125,13 @@ void Post(std::function<void()> Action);
 void PostWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
 // Number of times ProcessMessage has handled something.
 int MessagesProcessed();
+
+// ---- Diagnostics
+// The messages reported through backend::ReportProblem, in order (also
+// printed on stderr as "tavelo: <message>"). backend::ReportFatal prints its
+// message the same way, removes the hooks and ends the process with status
+// 1, as the real back ends do: tests observe it with EXPECT_EXIT.
+const std::vector<std::string>& Problems();
 
 // A form definition a test adds beside those built into the program.
 void AddFormResource(const std::string& Name, const std::string& Text);

@@ -10,7 +10,10 @@ using headless::state::Desktop;
 
 namespace backend {
 
-void InvalidateRect(WindowId W, const TRect&) { Window(W).Dirty = true; }
+void InvalidateRect(WindowId W, const TRect& Rect) {
+  Window(W).Dirty = true;
+  Window(W).Invalidated.push_back(Rect);
+}
 
 void UpdateWindowNow(WindowId W) {
   auto& S = Window(W);

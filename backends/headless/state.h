@@ -35,6 +35,7 @@ struct TDesktop {
   backend::WindowId Painting = 0;
 
   std::vector<std::string> ApiLog;
+  std::vector<std::string> Problems;
   std::deque<std::function<void()>> Queue;
   int MessagesProcessed = 0;
 };

@@ -1,11 +1,12 @@
 // The hook calls of the Windows API, as the program makes them.
 //
-// Windows 10 and 11 refuse a journal-record hook to an ordinary process (it
-// needs UI access; Windows 11 has dropped journal hooks), so a program that
-// relies on one would run without ever seeing the pointer move. These stand
-// in for the system's calls: a journal-record hook is still asked for first,
-// and where it is refused a low-level mouse hook takes its place and its
-// movements reach the program's hook procedure as journal records would.
+// Windows Vista to 11 with UAC on refuse a journal-record hook to an
+// ordinary process (it needs UI access; Windows 11 has dropped journal hooks
+// altogether), so a program that relies on one would run without ever seeing
+// the pointer move. These stand in for the system's calls: a journal-record
+// hook is still asked for first, and where it is refused, or the user cancels
+// it later, a low-level mouse hook takes its place and its movements reach
+// the program's hook procedure as journal records would.
 // winapi/winapi.h routes the program's calls here by name.
 #pragma once
 

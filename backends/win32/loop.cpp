@@ -9,8 +9,12 @@ bool ProcessMessage() {
   MSG Msg;
   if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
   // The loop ends through the component layer, not WM_QUIT; thread
-  // messages have no window of ours to go to.
-  if (Msg.hwnd == nullptr) return true;
+  // messages have no window of ours to go to. One matters: the user has
+  // cancelled the journal-record hook.
+  if (Msg.hwnd == nullptr) {
+    if (Msg.message == WM_CANCELJOURNAL) win32::JournalHookCancelled();
+    return true;
+  }
   TranslateMessage(&Msg);
   DispatchMessageW(&Msg);
   return true;

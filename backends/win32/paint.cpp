@@ -1,7 +1,6 @@
 // Painting: the Paint event on a memory bitmap, solid fills, and text in GDI fonts.
 #include <windows.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <tuple>
@@ -51,8 +50,7 @@ void CheckFace(HDC DC, const std::string& Name) {
   if (lstrcmpiW(Face, Widen(Name).c_str()) != 0) {
     char Narrow[LF_FACESIZE * 3] = "";
     WideCharToMultiByte(CP_UTF8, 0, Face, -1, Narrow, sizeof Narrow, nullptr, nullptr);
-    std::fprintf(stderr, "tavelo: font \"%s\" is not installed; drawing with \"%s\"\n",
-                 Name.c_str(), Narrow);
+    backend::ReportProblem("font \"" + Name + "\" is not installed; drawing with \"" + Narrow + "\"");
   }
 }
 

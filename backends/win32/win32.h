@@ -12,6 +12,7 @@ namespace win32 {
 // Private messages posted to our own windows.
 constexpr UINT WM_TAVELO_WAKEUP = WM_APP + 1;    // to the application window
 constexpr UINT WM_TAVELO_GEOMETRY = WM_APP + 2;  // to a form's window: report its geometry
+constexpr UINT WM_TAVELO_DPI = WM_APP + 3;       // to a form's window: check its display's density
 
 // Menu command identifiers: the menu bar's Index-th item has FirstMenuCommand + Index.
 constexpr UINT FirstMenuCommand = 100;
@@ -57,14 +58,20 @@ void ReportGeometry(HWND Handle);
 // Handles WM_PAINT: double-buffered, with the Paint event dispatched inside.
 void PaintWindow(HWND Handle, TWindowData& Data);
 
-// The mouse-move fallback of the hook layer: runs the hook procedure for a
-// movement recorded by the low-level hook, if one is pending.
+// The hook layer (hook.cpp). DeliverPendingMouseMove runs the program's hook
+// procedure for the latest movement the low-level hook noted, if one is
+// pending; JournalHookCancelled takes WM_CANCELJOURNAL; NoteWindowMouseMove
+// is told of each movement over our windows, which a live journal hook has
+// recorded first; RemoveInputHooks removes whatever hook is installed.
 void DeliverPendingMouseMove();
+void JournalHookCancelled();
+void NoteWindowMouseMove(POINT ScreenPoint);
+void RemoveInputHooks();
 
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
 std::wstring Widen(const std::string& Text);
 
-// Reports a failed system call on stderr with the system's own message.
+// Reports a failed system call (backend::ReportProblem) with the system's own message.
 void ReportLastError(const char* What);
 
 }  // namespace win32

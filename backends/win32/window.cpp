@@ -2,10 +2,11 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
 
+#include "backends/win32/dpi.h"
 #include "backends/win32/win32.h"
 
 namespace win32 {
@@ -71,6 +72,8 @@ const TButtonMessage* FindButtonMessage(UINT Msg) {
   return nullptr;
 }
 
+void FollowDpi(HWND Handle, TWindowData& Data, UINT Dpi, const RECT* Suggested);
+
 LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TWindowData* Data = DataOf(Handle);
   if (Data == nullptr) return DefWindowProcW(Handle, Msg, WParam, LParam);
@@ -88,6 +91,10 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
   }
   switch (Msg) {
     case WM_CLOSE:
+      // A window that takes no input (the main window under a modal one)
+      // is not closed either: the system's Close command and the taskbar
+      // still send this to it.
+      if (!IsWindowEnabled(Handle)) return 0;
       // The component layer decides what closing means (end, hide, end a modal loop).
       Event.Kind = backend::TEventKind::Close;
       Dispatch(Handle, Event);
@@ -97,12 +104,21 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the Paint event fills the whole client area itself
+    case WM_DPICHANGED:
+      FollowDpi(Handle, *Data, HIWORD(WParam), reinterpret_cast<const RECT*>(LParam));
+      return 0;
+    case WM_TAVELO_DPI:
+      FollowDpi(Handle, *Data, WindowDpi(Handle), nullptr);
+      return 0;
     case WM_SIZE:
     case WM_MOVE:
     case WM_TAVELO_GEOMETRY:
       ReportGeometry(Handle);
       return 0;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+      POINT OnScreen{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+      ClientToScreen(Handle, &OnScreen);
+      NoteWindowMouseMove(OnScreen);
       if (!Data->TrackingLeave) {
         // Leaving sends WM_MOUSELEAVE, which wakes the loop, so the idle
         // step learns that the pointer has left our controls.
@@ -115,6 +131,7 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
       Event.Shift = ShiftFromKeys(WParam);
       Dispatch(Handle, Event);
       return 0;
+    }
     case WM_MOUSELEAVE:
       Data->TrackingLeave = false;
       return 0;
@@ -144,8 +161,10 @@ LRESULT CALLBACK ApplicationWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPA
       DeliverPendingMouseMove();
       return 0;
     case WM_CLOSE:
-      // Close on the taskbar entry closes the main window, as its close box does.
-      if (GMainWindow != nullptr) PostMessageA(GMainWindow, WM_CLOSE, 0, 0);
+      // Close on the taskbar entry closes the main window, as its close box
+      // does, unless a modal window has it disabled.
+      if (GMainWindow != nullptr && IsWindowEnabled(GMainWindow))
+        PostMessageA(GMainWindow, WM_CLOSE, 0, 0);
       return 0;
     default:
       return DefWindowProcW(Handle, Msg, WParam, LParam);
@@ -190,13 +209,43 @@ DWORD ExStyleOf(const backend::TWindowParams& P) {
   return ExStyle;
 }
 
-// The window rectangle whose client area is Client, for this window's frame and menu.
+// The window rectangle whose client area is Client, for this window's frame
+// and menu at the density of its display.
 RECT OuterRect(HWND Handle, const RECT& Client) {
   RECT R = Client;
-  AdjustWindowRectEx(&R, static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_STYLE)),
-                     GetMenu(Handle) != nullptr,
-                     static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_EXSTYLE)));
+  AdjustWindowRectForDpi(R, static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_STYLE)),
+                         GetMenu(Handle) != nullptr,
+                         static_cast<DWORD>(GetWindowLongPtrA(Handle, GWL_EXSTYLE)), WindowDpi(Handle));
   return R;
+}
+
+UINT DpiOf(const backend::TWindowParams& P) {
+  return P.PixelsPerInch > 0 ? static_cast<UINT>(P.PixelsPerInch) : SystemDpi();
+}
+
+// The window is on a display of another density: the component layer
+// rescales its fonts and layout, then the window takes its new bounds
+// (the system's suggestion, or the same client area scaled).
+void FollowDpi(HWND Handle, TWindowData& Data, UINT Dpi, const RECT* Suggested) {
+  UINT Was = DpiOf(Data.Params);
+  if (Dpi == 0 || Dpi == Was) return;
+  RECT Outer{};
+  if (Suggested != nullptr) {
+    Outer = *Suggested;
+  } else {
+    RECT Client = ClientRectOnScreen(Handle);
+    int M = static_cast<int>(Dpi), D = static_cast<int>(Was);
+    Client.right = Client.left + MulDiv(Client.right - Client.left, M, D);
+    Client.bottom = Client.top + MulDiv(Client.bottom - Client.top, M, D);
+    Outer = OuterRect(Handle, Client);
+  }
+  Data.Params.PixelsPerInch = static_cast<int>(Dpi);
+  backend::TWindowEvent Event;
+  Event.Kind = backend::TEventKind::DpiChanged;
+  Event.Index = static_cast<int>(Dpi);
+  Dispatch(Handle, Event);
+  SetWindowPos(Handle, nullptr, Outer.left, Outer.top, Outer.right - Outer.left,
+               Outer.bottom - Outer.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 RECT ToRECT(const TRect& R) { return {R.Left, R.Top, R.Right, R.Bottom}; }
@@ -209,9 +258,9 @@ void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
   try {
     vcl::DispatchWindowEvent(IdOf(Handle), Event);
   } catch (const std::exception& E) {
-    std::fprintf(stderr, "tavelo: %s\n", E.what());
+    backend::ReportProblem(E.what());
   } catch (...) {
-    std::fprintf(stderr, "tavelo: unknown exception while handling a window event\n");
+    backend::ReportProblem("unknown exception while handling a window event");
   }
 }
 
@@ -287,8 +336,9 @@ void ReportLastError(const char* What) {
   char Text[512] = "";
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0, Text,
                  sizeof Text, nullptr);
-  std::fprintf(stderr, "tavelo: %s failed (error %lu): %s\n", What,
-               static_cast<unsigned long>(Code), Text);
+  std::string Reason = Text;
+  while (!Reason.empty() && (Reason.back() == '\n' || Reason.back() == '\r')) Reason.pop_back();
+  backend::ReportProblem(std::string(What) + " failed (error " + std::to_string(Code) + "): " + Reason);
 }
 
 std::wstring Widen(const std::string& Text) {
@@ -324,7 +374,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   Data->Reported = ToRECT(Params.ClientBounds);
   RECT Outer = Data->Reported;
   DWORD Style = StyleOf(Params), ExStyle = ExStyleOf(Params);
-  AdjustWindowRectEx(&Outer, Style, FALSE, ExStyle);
+  AdjustWindowRectForDpi(Outer, Style, false, ExStyle, DpiOf(Params));
   HWND Handle =
       CreateWindowExW(ExStyle, FormClassName, Widen(Params.Caption).c_str(), Style, Outer.left,
                       Outer.top, Outer.right - Outer.left, Outer.bottom - Outer.top, Owner, nullptr,
@@ -338,6 +388,9 @@ WindowId NewWindow(const TWindowParams& Params) {
   // The system may have made it another size than asked (a minimum width,
   // say); the component layer learns of that from the loop.
   PostMessageW(Handle, WM_TAVELO_GEOMETRY, 0, 0);
+  // It may lie on a display of another density than it was laid out for,
+  // where the system sends no WM_DPICHANGED.
+  PostMessageW(Handle, WM_TAVELO_DPI, 0, 0);
   if (Params.Kind == TWindowKind::Main && GMainWindow == nullptr) GMainWindow = Handle;
   return IdOf(Handle);
 }
@@ -429,7 +482,7 @@ void SetWindowCursor(WindowId Window, TCursor Cursor) {
 
 TRect FrameInsets(const TWindowParams& Params) {
   RECT Client{0, 0, 100, 100}, Outer = Client;
-  AdjustWindowRectEx(&Outer, StyleOf(Params), FALSE, ExStyleOf(Params));
+  AdjustWindowRectForDpi(Outer, StyleOf(Params), false, ExStyleOf(Params), DpiOf(Params));
   return {Client.left - Outer.left, Client.top - Outer.top, Outer.right - Client.right,
           Outer.bottom - Client.bottom};
 }

@@ -1,84 +1,51 @@
-// The connection to the X server and what happens when it fails.
+// The connection to the X server, opened on first use, and the atoms we use.
 #include <X11/Xlib.h>
-#include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "backends/x11/x11.h"
 
 namespace x11 {
 
-Display* Dpy = nullptr;
-int Scr = 0;
-Window Root = 0;
-Visual* Vis = nullptr;
-Colormap Cmap = 0;
-int Depth = 0;
-
-static bool Dying = false;
-
-static void vprint(const char* Format, va_list Args) {
-  std::fputs("tavelo: ", stderr);
-  std::vfprintf(stderr, Format, Args);
-  std::fputc('\n', stderr);
-}
-
-void warn(const char* Format, ...) {
-  va_list Args;
-  va_start(Args, Format);
-  vprint(Format, Args);
-  va_end(Args);
-}
-
-// Ends the process at once: the component layer's objects still point at
-// windows of a connection that can no longer be trusted.
-void die(const char* Format, ...) {
-  va_list Args;
-  va_start(Args, Format);
-  vprint(Format, Args);
-  va_end(Args);
-  if (!Dying) {
-    Dying = true;
-    DropRecordConnection();
-  }
-  std::fflush(stderr);
-  _exit(1);
-}
-
-static int OnXError(Display* D, XErrorEvent* E) {
-  if (D != Dpy) Dying = true;  // the recording connection itself failed: leave it alone
-  char Text[256] = "";
-  XGetErrorText(D, E->error_code, Text, sizeof Text);
-  char Request[64];
-  std::snprintf(Request, sizeof Request, "%d", E->request_code);
-  char RequestName[128] = "";
-  XGetErrorDatabaseText(D, "XRequest", Request, "", RequestName, sizeof RequestName);
-  die("X error: %s in request %s%s(%d.%d) on resource 0x%lx", Text, RequestName,
-      RequestName[0] ? " " : "", E->request_code, E->minor_code, E->resourceid);
-}
-
-static int OnXIOError(Display* D) {
-  Dying = true;  // no request may go to the lost server, not even to remove the hook
-  die("lost the connection to X display \"%s\"", DisplayString(D));
+static void InternAtoms() {
+  static const std::pair<const char*, Atom TAtoms::*> Names[] = {
+      {"WM_PROTOCOLS", &TAtoms::WmProtocols},
+      {"WM_DELETE_WINDOW", &TAtoms::WmDeleteWindow},
+      {"UTF8_STRING", &TAtoms::Utf8String},
+      {"_MOTIF_WM_HINTS", &TAtoms::MotifWmHints},
+      {"_NET_FRAME_EXTENTS", &TAtoms::NetFrameExtents},
+      {"_NET_WM_NAME", &TAtoms::NetWmName},
+      {"_NET_WM_ICON", &TAtoms::NetWmIcon},
+      {"_NET_WM_PID", &TAtoms::NetWmPid},
+      {"_NET_WM_WINDOW_TYPE", &TAtoms::NetWmWindowType},
+      {"_NET_WM_WINDOW_TYPE_UTILITY", &TAtoms::NetWmWindowTypeUtility},
+      {"_NET_WM_WINDOW_TYPE_NORMAL", &TAtoms::NetWmWindowTypeNormal},
+      {"_NET_WM_STATE", &TAtoms::NetWmState},
+      {"_NET_WM_STATE_ABOVE", &TAtoms::NetWmStateAbove},
+  };
+  char* Text[std::size(Names)];
+  Atom Atoms[std::size(Names)];
+  for (std::size_t I = 0; I < std::size(Names); ++I) Text[I] = const_cast<char*>(Names[I].first);
+  XInternAtoms(X.Dpy, Text, static_cast<int>(std::size(Names)), False, Atoms);  // one round trip
+  for (std::size_t I = 0; I < std::size(Names); ++I) X.Atoms.*(Names[I].second) = Atoms[I];
 }
 
 Display* Connect() {
-  if (Dpy) return Dpy;
-  Dpy = XOpenDisplay(nullptr);
-  if (!Dpy) die("cannot open X display \"%s\"", XDisplayName(nullptr));
-  XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnXIOError);
-  Scr = DefaultScreen(Dpy);
-  Root = RootWindow(Dpy, Scr);
-  Vis = DefaultVisual(Dpy, Scr);
-  Cmap = DefaultColormap(Dpy, Scr);
-  Depth = DefaultDepth(Dpy, Scr);
+  if (X.Dpy) return X.Dpy;
+  X.Dpy = XOpenDisplay(nullptr);
+  if (!X.Dpy) backend::ReportFatal(Format("cannot open X display \"%s\"", XDisplayName(nullptr)));
+  InstallErrorHandlers();
+  X.Scr = DefaultScreen(X.Dpy);
+  X.Root = RootWindow(X.Dpy, X.Scr);
+  X.Vis = DefaultVisual(X.Dpy, X.Scr);
+  X.Cmap = DefaultColormap(X.Dpy, X.Scr);
+  X.Depth = DefaultDepth(X.Dpy, X.Scr);
+  InternAtoms();
+  ReadPixelFormat();
   WatchScreenChanges();
-  return Dpy;
+  X.Source = &Source();
+  return X.Dpy;
 }
-
-Atom AtomOf(const char* Name) { return XInternAtom(Connect(), Name, False); }
 
 }  // namespace x11

@@ -16,7 +16,7 @@ static const unsigned DoubleClickMs = 500;
 
 static void Dispatch(Window Id, const TWindowEvent& E) { vcl::DispatchWindowEvent(Id, E); }
 
-static TShiftState ShiftOf(unsigned State) {
+static TShiftState ShiftStateOf(unsigned State) {
   TShiftState S;
   if (State & ShiftMask) S = S + ssShift;
   if (State & ControlMask) S = S + ssCtrl;
@@ -49,7 +49,7 @@ static void ReadFrameExtents(TWin& W) {
   unsigned long Count = 0, After;
   unsigned char* Data = nullptr;
   W.FrameLeft = W.FrameTop = 0;
-  if (XGetWindowProperty(Dpy, W.Id, AtomOf("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &Type,
+  if (XGetWindowProperty(X.Dpy, W.Id, X.Atoms.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type,
                          &Format, &Count, &After, &Data) == Success &&
       Data && Format == 32 && Count == 4) {
     const long* Extents = reinterpret_cast<const long*>(Data);  // left, right, top, bottom
@@ -62,15 +62,15 @@ static void ReadFrameExtents(TWin& W) {
 // Where the window is now and how big, told to the component layer when it
 // changed: the frame's top-left corner below the menu bar, as a client origin.
 static void Locate(TWin& W, int Width, int Height) {
-  int X, Y;
+  int Left, Top;
   Window Child;
-  XTranslateCoordinates(Dpy, W.Id, Root, 0, 0, &X, &Y, &Child);
+  XTranslateCoordinates(X.Dpy, W.Id, X.Root, 0, 0, &Left, &Top, &Child);
   int OldLeft = W.X - W.FrameLeft, OldTop = W.Y - W.FrameTop;
   ReadFrameExtents(W);
-  bool Moved = X - W.FrameLeft != OldLeft || Y - W.FrameTop != OldTop;
+  bool Moved = Left - W.FrameLeft != OldLeft || Top - W.FrameTop != OldTop;
   bool Resized = Width != W.W || Height != W.H;
-  W.X = X;
-  W.Y = Y;
+  W.X = Left;
+  W.Y = Top;
   W.W = Width;
   W.H = Height;
   Window Id = W.Id;
@@ -82,12 +82,13 @@ static void Locate(TWin& W, int Width, int Height) {
     E.Height = W.H - W.MenuHeight;
     Dispatch(Id, E);
   }
-  TWin* Still = FindWin(Id);
+  TWin* Still = FindWin(Id);  // the handler may have freed it
   if (Moved && Still) {
+    const TMonitor& Primary = PrimaryMonitor();
     TWindowEvent E;
     E.Kind = TEventKind::Move;
-    E.X = Still->X - Still->FrameLeft - OriginX();
-    E.Y = Still->Y - Still->FrameTop + Still->MenuHeight - OriginY();
+    E.X = Still->X - Still->FrameLeft - Primary.X;
+    E.Y = Still->Y - Still->FrameTop + Still->MenuHeight - Primary.Y;
     Dispatch(Id, E);
   }
 }
@@ -124,7 +125,7 @@ static void OnButton(TWin& W, XButtonEvent& B) {
   E.X = B.x;
   E.Y = B.y - W.MenuHeight;
   E.Button = Button;
-  E.Shift = ShiftOf(B.state);
+  E.Shift = ShiftStateOf(B.state);
   if (Press) {
     E.Shift = E.Shift + (Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle);
     if (W.LastPressTime && B.button == W.LastPressButton &&
@@ -145,13 +146,13 @@ static void OnButton(TWin& W, XButtonEvent& B) {
 static void OnMotion(TWin& W, XMotionEvent& M) {
   // Only the newest position matters.
   XEvent Next;
-  while (XCheckTypedWindowEvent(Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
+  while (XCheckTypedWindowEvent(X.Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
   if (!W.Enabled || M.y < W.MenuHeight) return;
   TWindowEvent E;
   E.Kind = TEventKind::MouseMove;
   E.X = M.x;
   E.Y = M.y - W.MenuHeight;
-  E.Shift = ShiftOf(M.state);
+  E.Shift = ShiftStateOf(M.state);
   Dispatch(W.Id, E);
 }
 
@@ -167,7 +168,7 @@ void HandleWindowXEvent(XEvent& E) {
       Locate(*W, E.xconfigure.width, E.xconfigure.height);
       break;
     case PropertyNotify:
-      if (E.xproperty.atom == AtomOf("_NET_FRAME_EXTENTS")) Locate(*W, W->W, W->H);
+      if (E.xproperty.atom == X.Atoms.NetFrameExtents) Locate(*W, W->W, W->H);
       break;
     case ButtonPress:
     case ButtonRelease:
@@ -177,8 +178,8 @@ void HandleWindowXEvent(XEvent& E) {
       OnMotion(*W, E.xmotion);
       break;
     case ClientMessage:
-      if (E.xclient.message_type == AtomOf("WM_PROTOCOLS") &&
-          static_cast<Atom>(E.xclient.data.l[0]) == AtomOf("WM_DELETE_WINDOW") && W->Enabled) {
+      if (E.xclient.message_type == X.Atoms.WmProtocols &&
+          static_cast<Atom>(E.xclient.data.l[0]) == X.Atoms.WmDeleteWindow && W->Enabled) {
         TWindowEvent C;
         C.Kind = TEventKind::Close;
         Dispatch(W->Id, C);

@@ -1,5 +1,5 @@
-// The message loop: X events of our windows, recorded input for the hook,
-// pending paints, and a pipe that wakes a waiting loop.
+// The message loop: input for the hook, X events of our windows, pending
+// paints, and a pipe that wakes a waiting loop.
 //
 // ProcessMessage holds no state across the handler it calls, so a handler
 // may run a loop of its own (a modal window) that calls it again.
@@ -14,12 +14,10 @@
 
 namespace x11 {
 
-static int Pipe[2] = {-1, -1};
-
-int WakeFd() {
-  if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    die("cannot make the wake-up pipe: %s", std::strerror(errno));
-  return Pipe[0];
+static int WakeFd() {
+  if (X.WakePipe[0] < 0 && pipe2(X.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    backend::ReportFatal(Format("cannot make the wake-up pipe: %s", std::strerror(errno)));
+  return X.WakePipe[0];
 }
 
 static void DrainWakeups() {
@@ -33,29 +31,28 @@ static void Handle(XEvent& E) {
   HandleWindowXEvent(E);
 }
 
-static bool Pending() { return RecordedPending() || XPending(Dpy) > 0 || DirtyWin() != 0; }
+static bool Pending() { return InputPending() || XPending(X.Dpy) > 0 || DirtyWin() != 0; }
 
 }  // namespace x11
 
 using namespace x11;
 
-// Recorded input and window events take turns, so that neither a moving
-// pointer nor a stream of window events can hold up the other.
+// Input and window events take turns, so that neither a moving pointer nor a
+// stream of window events can hold up the other.
 bool backend::ProcessMessage() {
   Connect();
-  static bool WindowsFirst = false;
-  ReadRecorded();
-  bool Events = XPending(Dpy) > 0;
-  if (RecordedPending() && !(Events && WindowsFirst)) {
-    WindowsFirst = true;
+  X.Source->Read();
+  bool Events = XPending(X.Dpy) > 0;
+  if (InputPending() && !(Events && X.WindowsFirst)) {
+    X.WindowsFirst = true;
     CheckScreenChanges();
-    DeliverRecorded();
+    DeliverInput();
     return true;
   }
-  WindowsFirst = false;
+  X.WindowsFirst = false;
   if (Events) {
     XEvent E;
-    XNextEvent(Dpy, &E);
+    XNextEvent(X.Dpy, &E);
     Handle(E);
     return true;
   }
@@ -68,13 +65,15 @@ bool backend::ProcessMessage() {
 
 void backend::WaitMessage() {
   Connect();
-  ReadRecorded();
+  X.Source->Read();
   if (Pending()) return;
-  pollfd Fds[3] = {{ConnectionNumber(Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+  constexpr int Room = 6;
+  pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   nfds_t Count = 2;
-  if (RecordFd() >= 0) Fds[Count++].fd = RecordFd();
+  Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count)));
   while (poll(Fds, Count, -1) < 0)
-    if (errno != EINTR) die("waiting for X events failed: %s", std::strerror(errno));
+    if (errno != EINTR)
+      backend::ReportFatal(Format("waiting for X events failed: %s", std::strerror(errno)));
   if (Fds[1].revents) DrainWakeups();
 }
 
@@ -84,7 +83,7 @@ void backend::WakeUp() {
   int Saved = errno;
   WakeFd();
   char Byte = 1;
-  ssize_t Written = write(Pipe[1], &Byte, 1);
+  ssize_t Written = write(X.WakePipe[1], &Byte, 1);
   (void)Written;
   errno = Saved;
 }

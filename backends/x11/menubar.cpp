@@ -5,12 +5,16 @@ using backend::TFontSpec;
 
 namespace x11 {
 
-static const int ItemPadding = 6;  // each side of a caption
+// The bar follows the screen's density (Xft.dpi) as the system's menus do:
+// its text, its padding and its height, all designed at 96 pixels per inch.
+static int Scaled(int Pixels) { return MulDiv(Pixels, backend::ScreenPixelsPerInch(), 96); }
+
+static int ItemPadding() { return Scaled(6); }  // each side of a caption
 
 static TFontSpec MenuFont() {
   TFontSpec F;
   F.Name = "MS Sans Serif";
-  F.Height = -11;
+  F.Height = Scaled(-11);
   F.Color = clMenuText;
   return F;
 }
@@ -25,10 +29,21 @@ static std::string WithoutAccelerator(const std::string& Caption) {
   return Out;
 }
 
-void DrawMenuBar(TWin& W) {
-  TFontSpec Font = MenuFont();
-  XftFont* F = OpenFont(Font);
-  XftDraw* D = BufferDraw();
+void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions) {
+  XftFont* F = OpenFont(MenuFont());
+  W.Menu.clear();
+  W.MenuRight.clear();
+  int Right = 0;
+  for (const std::string& C : Captions) {
+    W.Menu.push_back(ToUtf8(WithoutAccelerator(C)));
+    Right += Extent(F, W.Menu.back()).cx + 2 * ItemPadding();
+    W.MenuRight.push_back(Right);
+  }
+  W.MenuPressed = -1;
+}
+
+void DrawMenuBar(TWin& W, XftDraw* D) {
+  XftFont* F = OpenFont(MenuFont());
   XftColor Back = XftColorOf(ColorToRGB(clMenu));
   XftDrawRect(D, &Back, 0, 0, static_cast<unsigned>(W.W), static_cast<unsigned>(W.MenuHeight));
   int Left = 0;
@@ -43,7 +58,7 @@ void DrawMenuBar(TWin& W) {
     XftColor Text = XftColorOf(ColorToRGB(Pressed ? clHighlightText : clMenuText));
     int Baseline = (W.MenuHeight - (F->ascent + F->descent)) / 2 + F->ascent;
     const std::string& S = W.Menu[I];
-    XftDrawStringUtf8(D, &Text, F, Left + ItemPadding, Baseline,
+    XftDrawStringUtf8(D, &Text, F, Left + ItemPadding(), Baseline,
                       reinterpret_cast<const FcChar8*>(S.data()), static_cast<int>(S.size()));
     Left = Right;
   }
@@ -64,33 +79,7 @@ int backend::MenuBarHeight() {
   static int Height = 0;
   if (!Height) {
     XftFont* F = OpenFont(MenuFont());
-    Height = F->ascent + F->descent + 6;
+    Height = F->ascent + F->descent + Scaled(6);
   }
   return Height;
-}
-
-// The bar takes its height from the top of the window and the client area
-// keeps its place and size, so the window grows upwards.
-void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& Captions) {
-  TWin* W = FindWin(static_cast<::Window>(Window));
-  if (!W) return;
-  W->Menu.clear();
-  W->MenuRight.clear();
-  int Right = 0;
-  for (const std::string& C : Captions) {
-    W->Menu.push_back(ToUtf8(WithoutAccelerator(C)));
-    Right += TextExtent(MenuFont(), W->Menu.back()).cx + 2 * ItemPadding;
-    W->MenuRight.push_back(Right);
-  }
-  W->MenuPressed = -1;
-  int Height = Captions.empty() ? 0 : MenuBarHeight();
-  int Grow = Height - W->MenuHeight;
-  if (Grow != 0 && !W->Gone) {
-    W->MenuHeight = Height;
-    W->Y -= Grow;
-    W->H += Grow;
-    SetSizeHints(*W);
-    MoveResize(*W);
-  }
-  AddDamage(*W, {0, 0, W->W, W->H});
 }

@@ -1,18 +1,21 @@
-// Live reads of single root-window pixels.
+// The X server's pixels: live reads of single root-window pixels.
 //
 // Every read is answered by a GetImage request for that very pixel, made for
-// that read, whose reply is used for it alone. To avoid paying a round trip
-// per read, the requests the measuring code will most likely make next are
-// sent ahead; those it turns out not to make are dropped, and their replies
-// thrown away as they come in.
+// that read and used for it alone. A round trip per read would cost more
+// than the reading itself, so requests are sent ahead along the line the
+// reads follow. A read that starts no line brings a few requests each way
+// from it (its arms); once two reads are one pixel apart, that way is the
+// line, and the pixels further along it are asked for in batches, each as
+// long as the run read so far (so that what a run's end wastes stays small
+// against its cost), the next when half of the last is left: few, large
+// writes, each waking the server once, which still keep it busy. A
+// read off the line throws the requests ahead away; their replies are
+// dropped as they come.
+// Nothing is carried from one measurement into the next (ForgetReadAhead).
 //
-// A movement is measured as a width and then a height through the pointer's
-// point, each as: the start pixel, a walk back while the colour holds, then a
-// count forwards from the run's first pixel while it holds. From the first
-// read on, all of it is known but where each walk and count stops. So the
-// walk back, the count's own reads of the pixels the walk passes, the count
-// on from the point, and the whole height are asked for ahead: each line some
-// way beyond what has been read of it, further the longer its run proves.
+// An error reply (a pixel the server will not give, a screen that shrank
+// since the bounds check) reads as CLR_INVALID; only a lost connection ends
+// the program.
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -20,412 +23,205 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
-#include <vector>
+#include <iterator>
+#include <utility>
 
 #include "backends/x11/x11.h"
-#include "winapi/winapi.h"
 
 namespace x11 {
 
-static xcb_connection_t* Conn = nullptr;
-static int BitsPerPixel = 32;
-static bool MsbFirst = false;
-static int MaxAhead = 256;
-
-struct TShift {
-  unsigned long Mask;
-  int Shift;
-  unsigned long Max;
-};
-static TShift Red, Green, Blue;
-
-static TShift ShiftOf(unsigned long Mask) {
-  TShift S{Mask, 0, 0};
-  if (Mask == 0) return S;
-  while (!((Mask >> S.Shift) & 1)) ++S.Shift;
-  S.Max = Mask >> S.Shift;
-  return S;
-}
-
-static unsigned Channel(const TShift& S, unsigned long Pixel) {
-  if (S.Max == 0) return 0;
-  unsigned long V = (Pixel & S.Mask) >> S.Shift;
-  return static_cast<unsigned>((V * 255 + S.Max / 2) / S.Max);
-}
+static const int FirstBatch = 32;
+static const int ArmLength = 8;
+static const int RefillShare = 2;
+static const int Around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // the arms' directions
 
 static void Setup() {
-  Conn = XGetXCBConnection(Connect());
-  const xcb_setup_t* S = xcb_get_setup(Conn);
-  MsbFirst = S->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-  xcb_format_iterator_t F = xcb_setup_pixmap_formats_iterator(S);
-  for (; F.rem; xcb_format_next(&F))
-    if (F.data->depth == Depth) BitsPerPixel = F.data->bits_per_pixel;
-  Red = ShiftOf(Vis->red_mask);
-  Green = ShiftOf(Vis->green_mask);
-  Blue = ShiftOf(Vis->blue_mask);
-  if (Vis->c_class != TrueColor && Vis->c_class != DirectColor)
-    warn("the root visual is not TrueColor; pixel colours are read through the colormap");
+  TPixelReads& R = X.Reads;
+  R.Conn = XGetXCBConnection(Connect());
+  const xcb_setup_t* S = xcb_get_setup(R.Conn);
+  R.MsbFirst = S->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+  for (xcb_format_iterator_t F = xcb_setup_pixmap_formats_iterator(S); F.rem; xcb_format_next(&F))
+    if (F.data->depth == X.Depth) R.BitsPerPixel = F.data->bits_per_pixel;
 }
 
-static COLORREF ToColorRef(unsigned long Pixel) {
-  if (Vis->c_class != TrueColor && Vis->c_class != DirectColor) {
-    XColor C;
-    C.pixel = Pixel;
-    XQueryColor(Dpy, Cmap, &C);
-    return (C.red >> 8) | (C.green & 0xFF00) | (static_cast<COLORREF>(C.blue >> 8) << 16);
-  }
-  return Channel(Red, Pixel) | Channel(Green, Pixel) << 8 | Channel(Blue, Pixel) << 16;
-}
-
-static unsigned long PixelFromReply(xcb_get_image_reply_t* R) {
-  const std::uint8_t* D = xcb_get_image_data(R);
-  int Bytes = (BitsPerPixel + 7) / 8;
-  if (xcb_get_image_data_length(R) < Bytes) return 0;
+static unsigned long PixelFromReply(xcb_get_image_reply_t* Reply) {
+  const TPixelReads& R = X.Reads;
+  const std::uint8_t* D = xcb_get_image_data(Reply);
+  int Bytes = (R.BitsPerPixel + 7) / 8;
+  if (xcb_get_image_data_length(Reply) < Bytes) return 0;
   unsigned long P = 0;
-  for (int I = 0; I < Bytes; ++I) {
-    int From = MsbFirst ? I : Bytes - 1 - I;
-    P = P << 8 | D[From];
-  }
-  if (BitsPerPixel < 8) P >>= 8 - BitsPerPixel;  // never on any server we run on
+  for (int I = 0; I < Bytes; ++I) P = P << 8 | D[R.MsbFirst ? I : Bytes - 1 - I];
+  if (R.BitsPerPixel < 8) P >>= 8 - R.BitsPerPixel;  // never on any server we run on
   return P;
 }
 
-// The requests sent, oldest first, until each is done with: its reply taken
-// by its read, or thrown away once nobody wants it. Replies come in the order
-// the requests went out and are read off the connection in that order, each
-// kept for its read until that read comes.
-struct TRequest {
-  xcb_get_image_cookie_t Cookie;
-  xcb_get_image_reply_t* Reply;
-  int ErrorCode;
-  bool Wanted;
-};
-static std::deque<TRequest> Sent;
-static std::uint64_t FrontNumber = 0;  // Sent.front()'s number; requests are numbered in order
-static std::uint64_t Fetched = 0;      // the replies of all requests before this one are in
-// For the benchmark: requests sent, waits for a reply not yet in, and
-// requests whose replies were thrown away.
-static long Requests = 0, Waits = 0, Dropped = 0;
-
-static std::uint64_t Ask(int X, int Y) {
-  xcb_get_image_cookie_t C =
-      xcb_get_image_unchecked(Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, static_cast<int16_t>(X),
-                              static_cast<int16_t>(Y), 1, 1, ~0u);
-  Sent.push_back({C, nullptr, 0, true});
-  ++Requests;
-  return FrontNumber + Sent.size() - 1;
+// The checked form: an error comes back with the reply, not as an event
+// whose handler would end the program.
+static xcb_get_image_cookie_t Ask(int RootX, int RootY) {
+  ++X.Reads.Requests;
+  return xcb_get_image(X.Reads.Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X.Root,
+                       static_cast<std::int16_t>(RootX), static_cast<std::int16_t>(RootY), 1, 1,
+                       ~0u);
 }
 
-static void ForgetDone() {
-  while (!Sent.empty() && FrontNumber < Fetched && !Sent.front().Wanted) {
-    Sent.pop_front();
-    ++FrontNumber;
+static void Drop(const xcb_get_image_cookie_t& Request) {
+  xcb_discard_reply(X.Reads.Conn, Request.sequence);
+  ++X.Reads.Dropped;
+}
+
+static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY) {
+  TPixelReads& R = X.Reads;
+  void* Reply = nullptr;
+  xcb_generic_error_t* Error = nullptr;
+  if (!xcb_poll_for_reply(R.Conn, Request.sequence, &Reply, &Error)) {
+    ++R.Waits;
+    Reply = xcb_wait_for_reply(R.Conn, Request.sequence, &Error);
   }
-}
-
-static void FetchTo(std::uint64_t Number) {
-  for (; Fetched <= Number; ++Fetched) {
-    TRequest& R = Sent[Fetched - FrontNumber];
-    void* Reply = nullptr;
-    xcb_generic_error_t* Error = nullptr;
-    if (!xcb_poll_for_reply(Conn, R.Cookie.sequence, &Reply, &Error)) {
-      ++Waits;
-      Reply = xcb_wait_for_reply(Conn, R.Cookie.sequence, &Error);
-    }
-    if (R.Wanted) {
-      R.Reply = static_cast<xcb_get_image_reply_t*>(Reply);
-      R.ErrorCode = Error ? Error->error_code : 0;
-    } else {
-      std::free(Reply);
-    }
-    std::free(Error);
-  }
-  ForgetDone();
-}
-
-static void Drop(std::uint64_t Number) {
-  if (Number < FrontNumber) return;
-  TRequest& R = Sent[Number - FrontNumber];
-  if (!R.Wanted) return;
-  R.Wanted = false;
-  std::free(R.Reply);
-  R.Reply = nullptr;
-  ++Dropped;
-}
-
-static void DropAll() {
-  for (std::uint64_t N = FrontNumber; N < FrontNumber + Sent.size(); ++N) Drop(N);
-  ForgetDone();
-}
-
-static unsigned long Take(std::uint64_t Number, int X, int Y) {
-  FetchTo(Number);
-  TRequest& R = Sent[Number - FrontNumber];
-  xcb_get_image_reply_t* Reply = R.Reply;
-  int ErrorCode = R.ErrorCode;
-  R.Reply = nullptr;
-  R.Wanted = false;
-  ForgetDone();
   if (!Reply) {
-    if (xcb_connection_has_error(Conn)) die("lost the connection to the X server reading pixels");
-    die("reading the screen pixel at %d,%d failed (X error %d)", X, Y, ErrorCode);
+    if (xcb_connection_has_error(R.Conn))
+      backend::ReportFatal(Format("lost the connection to X display \"%s\"", DisplayString(X.Dpy)));
+    if (!R.Reported)
+      backend::ReportProblem(
+          Format("reading the screen pixel at %d,%d failed (X error %d); such reads give "
+                 "CLR_INVALID",
+                 RootX, RootY, Error ? Error->error_code : 0));
+    R.Reported = true;
+    std::free(Error);
+    return CLR_INVALID;
   }
-  unsigned long P = PixelFromReply(Reply);
+  unsigned long Pixel = PixelFromReply(static_cast<xcb_get_image_reply_t*>(Reply));
   std::free(Reply);
-  return P;
+  return ColorRefOf(Pixel);
 }
 
-// The requests sent ahead along one line of a run, the I-th for the I-th
-// pixel from the point (the point itself first on the way forwards, the pixel
-// before it first on the way back).
-struct TLine {
-  std::vector<std::uint64_t> Request;
-  int Room = 0;  // pixels on the line before the edge the read stops at
-};
+static void DropAll(std::deque<xcb_get_image_cookie_t>& Requests) {
+  for (const xcb_get_image_cookie_t& Request : Requests) Drop(Request);
+  Requests.clear();
+}
 
-// One of the two runs through the point: the width, then the height.
-struct TRun {
-  bool Vertical = false;
-  int X = 0, Y = 0;  // the point, in root coordinates
-  int Along = 0;     // the point's position along the run's axis, in screen coordinates
-  int Far = 0;       // the primary display's size along the axis
-  std::uint64_t StartRequest = 0;
-  bool StartSent = false;
-  unsigned long Start = 0;
-  TLine Walk;    // the walk back
-  TLine Back;    // the count's reads of the pixels the walk goes back over
-  TLine On;      // the count on from the point
-  int Same = 0;  // pixels of the start colour read so far
-};
-static TRun Runs[2];
+void ForgetReadAhead() {
+  TPixelReads& R = X.Reads;
+  DropAll(R.Ahead);
+  for (auto& Arm : R.Arms) DropAll(Arm);
+  R.HaveLast = false;
+  R.DX = R.DY = 0;
+  R.Run = 0;
+}
 
-// The read the measuring code makes next, as far as the reads so far tell.
-enum class TStep { Idle, Start, Walk, Count };
-static TStep Step = TStep::Idle;
-static int Current = 0;  // the run being read: 0 the width, 1 the height
-static int Index = 0;    // Walk: the pixel Index + 1 back; Count: Index from the point
+static bool Inside(int RootX, int RootY, int RootW, int RootH) {
+  return RootX >= 0 && RootY >= 0 && RootX < RootW && RootY < RootH;
+}
 
-// The read-ahead's shape, chosen by measurement (bench/bench_span): how far
-// ahead a line being read starts, and how much further per pixel of its run
-// read so far (in percent); how far ahead the lines read later are asked for
-// (the count on from the point during the walk, and the height during the
-// width), and how fast those requests are sent, per read; and how far the
-// count's requests for the pixels the walk goes back over lag behind the walk.
-static const int FirstWindow = 24;
-static const int GrowPercent = 25;
-static const int LaterWindow = 16;
-static const int LaterPerRead = 1;
-static const int BackShare = 2;  // sent half as far ahead as the walk's
-static int MovementReads = 0;    // reads made in this movement so far
-
-static void StartMovement(int X, int Y) {
-  int RootW = DisplayWidth(Dpy, Scr), RootH = DisplayHeight(Dpy, Scr);
-  for (int I = 0; I < 2; ++I) {
-    TRun& R = Runs[I];
-    R = TRun();
-    R.Vertical = I == 1;
-    R.X = X;
-    R.Y = Y;
-    R.Along = R.Vertical ? Y - OriginY() : X - OriginX();
-    R.Far = GetSystemMetrics(R.Vertical ? SM_CYSCREEN : SM_CXSCREEN);
-    int RootAt = R.Vertical ? Y : X;
-    R.Walk.Room = R.Along > 0 ? std::min(R.Along, RootAt) : 0;
-    R.Back.Room = R.Walk.Room;
-    R.On.Room = std::max(0, std::min(R.Far - R.Along, (R.Vertical ? RootH : RootW) - RootAt));
+// Asks for the next batch of pixels past those already asked for along the
+// direction, as far as the root window reaches.
+static void SendBatch(int RootW, int RootH) {
+  TPixelReads& R = X.Reads;
+  int Batch = std::min(R.MaxAhead, std::max(FirstBatch, R.Run));
+  int Out = static_cast<int>(R.Ahead.size());
+  int PX = R.LastX + R.DX * Out, PY = R.LastY + R.DY * Out;
+  for (int I = 0; I < Batch; ++I) {
+    PX += R.DX;
+    PY += R.DY;
+    if (!Inside(PX, PY, RootW, RootH)) break;
+    R.Ahead.push_back(Ask(PX, PY));
   }
-  Current = 0;
-  MovementReads = 0;
-  Step = TStep::Start;
-  Index = 0;
 }
 
-static void PixelAt(const TRun& R, int Offset, int& X, int& Y) {
-  X = R.X + (R.Vertical ? 0 : Offset);
-  Y = R.Y + (R.Vertical ? Offset : 0);
+// A read that starts no line yet: a few pixels each way from it are asked
+// for with it, so that the read after it, if it is a neighbour, is in hand,
+// and so are the next few while that line's first batch is on its way.
+static void SendArms(int RootW, int RootH) {
+  TPixelReads& R = X.Reads;
+  for (int Step = 1; Step <= std::min(R.MaxAhead, ArmLength); ++Step)
+    for (std::size_t I = 0; I < std::size(Around); ++I) {
+      int PX = R.LastX + Around[I][0] * Step, PY = R.LastY + Around[I][1] * Step;
+      if (Inside(PX, PY, RootW, RootH)) R.Arms[I].push_back(Ask(PX, PY));
+    }
 }
 
-// The request sent ahead for the read expected next, if any.
-static bool SentAhead(std::uint64_t& Number) {
-  const TRun& R = Runs[Current];
-  const std::vector<std::uint64_t>* Line = nullptr;
-  int I = 0;
-  switch (Step) {
-    case TStep::Idle:
-      return false;
-    case TStep::Start:
-      Number = R.StartRequest;
-      return R.StartSent;
-    case TStep::Walk:
-      Line = &R.Walk.Request, I = Index;
-      break;
-    case TStep::Count:
-      if (Index < 0)
-        Line = &R.Back.Request, I = -1 - Index;
-      else
-        Line = &R.On.Request, I = Index;
-      break;
-  }
-  if (I >= static_cast<int>(Line->size())) return false;
-  Number = (*Line)[I];
-  return true;
+// How few requests ahead may be left before the next batch goes out.
+static int Refill(const TPixelReads& R) {
+  return std::min(R.MaxAhead, std::max(FirstBatch, R.Run)) / RefillShare;
 }
 
-static bool IsExpected(int X, int Y) {
-  if (Step == TStep::Idle) return false;
-  const TRun& R = Runs[Current];
-  int Offset = Step == TStep::Start ? 0 : Step == TStep::Walk ? -1 - Index : Index;
-  int EX, EY;
-  PixelAt(R, Offset, EX, EY);
-  return EX == X && EY == Y;
+// Which arm leads from the last read to one a pixel away.
+static std::size_t ArmOf(int DX, int DY) {
+  for (std::size_t I = 0; I < std::size(Around); ++I)
+    if (Around[I][0] == DX && Around[I][1] == DY) return I;
+  return 0;
 }
 
-static void RunDone() {
-  TRun& R = Runs[Current];
-  for (TLine* L : {&R.Walk, &R.Back, &R.On})
-    for (std::uint64_t N : L->Request) Drop(N);
-  ForgetDone();
-  if (Current == 0) {
-    Current = 1;
-    Step = TStep::Start;
-    Index = 0;
+// A read of the root pixel at RootX, RootY, inside the root window.
+static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
+  TPixelReads& R = X.Reads;
+  if (!R.Conn) Setup();
+  int DX = RootX - R.LastX, DY = RootY - R.LastY;
+  bool Adjacent = R.HaveLast && std::abs(DX) + std::abs(DY) == 1;
+  bool OnLine = Adjacent && DX == R.DX && DY == R.DY;
+  bool NewLine = Adjacent && !(R.DX || R.DY);
+  xcb_get_image_cookie_t Request;
+  if (OnLine && !R.Ahead.empty()) {
+    Request = R.Ahead.front();
+    R.Ahead.pop_front();
+    ++R.Run;
+  } else if (NewLine && !R.Arms[ArmOf(DX, DY)].empty()) {
+    // The second read of a line, on one of the arms: it becomes the line.
+    std::swap(R.Ahead, R.Arms[ArmOf(DX, DY)]);
+    for (auto& Arm : R.Arms) DropAll(Arm);
+    R.DX = DX;
+    R.DY = DY;
+    R.Run = 1;
+    Request = R.Ahead.front();
+    R.Ahead.pop_front();
   } else {
-    Step = TStep::Idle;  // the next movement's point cannot be foreseen
-    DropAll();
-  }
-}
-
-static void StartCount(int Offset) {
-  TRun& R = Runs[Current];
-  Step = TStep::Count;
-  Index = Offset;
-  if (R.Along + Offset >= R.Far) RunDone();
-}
-
-// Moves the expectation on past the read just made, which gave Pixel.
-static void Follow(unsigned long Pixel) {
-  TRun& R = Runs[Current];
-  switch (Step) {
-    case TStep::Idle:
-      return;
-    case TStep::Start:
-      R.Start = Pixel;
-      if (R.Along > 0) {
-        Step = TStep::Walk;
-        Index = 0;
-      } else {
-        StartCount(0);
-      }
-      return;
-    case TStep::Walk:
-      if (Pixel != R.Start) {
-        StartCount(-Index);  // from the pixel after this one
-      } else {
-        ++R.Same;
-        if (R.Along - 1 - Index > 0)
-          ++Index;
-        else
-          StartCount(-1 - Index);  // from this pixel at the display's edge
-      }
-      return;
-    case TStep::Count:
-      if (Pixel == R.Start) ++R.Same;
-      if (Pixel == R.Start && R.Along + Index + 1 < R.Far)
-        ++Index;
-      else
-        RunDone();
-      return;
-  }
-}
-
-// Sends requests along a line until Want of them are out, at most its room.
-static bool Extend(TRun& R, TLine& L, int Want, int Direction) {
-  Want = std::min(Want, L.Room);
-  bool Any = false;
-  for (int I = static_cast<int>(L.Request.size()); I < Want; ++I) {
-    int X, Y;
-    PixelAt(R, Direction > 0 ? I : -1 - I, X, Y);
-    L.Request.push_back(Ask(X, Y));
-    Any = true;
-  }
-  return Any;
-}
-
-// How far ahead of its reads a line being read is kept: further as its run
-// proves long, where what the run's end wastes stays small against its cost.
-static int Lookahead(const TRun& R) {
-  return std::min(MaxAhead, FirstWindow + R.Same * GrowPercent / 100);
-}
-
-// Keeps requests out for the reads most likely to come. Along the run being
-// read, both ways from the point, as far ahead as its length so far suggests;
-// along the height, while the width is still being read, a few.
-static bool Keep(TRun& R, TLine& L, int Read, int Ahead, int Direction) {
-  int Out = static_cast<int>(L.Request.size()) - Read;
-  if (Out > Ahead - Ahead / 4) return false;
-  return Extend(R, L, Read + Ahead, Direction);
-}
-
-static void SendAhead() {
-  bool Any = false;
-  for (int I = Current; I < 2 && Step != TStep::Idle; ++I) {
-    TRun& R = Runs[I];
-    if (!R.StartSent) {
-      R.StartRequest = Ask(R.X, R.Y);
-      R.StartSent = true;
-      Any = true;
+    ForgetReadAhead();
+    if (Adjacent && R.MaxAhead > 0) {  // a line turned back on itself, or on from its end
+      R.DX = DX;
+      R.DY = DY;
+      R.Run = 1;
     }
-    bool Here = I == Current;
-    int W = Here ? Lookahead(R) : std::min(MaxAhead, LaterWindow);
-    // Lines read later get theirs a few at a time, so as not to hold up
-    // those of the line being read behind them.
-    int Later = std::min(W, MovementReads * LaterPerRead);
-    if (Here && Step == TStep::Count) {
-      Any |= Keep(R, R.On, std::max(0, Index), W, 1);
-    } else if (Here) {
-      // The count goes back over what the walk passed only once the walk ends:
-      // its requests can lag behind the walk's.
-      Any |= Keep(R, R.Walk, Index, W, -1);
-      Any |= Keep(R, R.Back, Index, (W + BackShare - 1) / BackShare, -1);
-      Any |= Keep(R, R.On, 0, Later, 1);
-    } else {
-      Any |= Keep(R, R.Walk, 0, Later, -1);
-      Any |= Keep(R, R.Back, 0, Later, -1);
-      Any |= Keep(R, R.On, 0, Later, 1);
-    }
+    Request = Ask(RootX, RootY);
   }
-  if (Any) xcb_flush(Conn);
+  bool Starts = !(R.DX || R.DY);  // no line yet
+  R.HaveLast = true;
+  R.LastX = RootX;
+  R.LastY = RootY;
+  // Requests ahead go out before this read's reply is waited for: a line's
+  // first batch as soon as it is a line, then one whenever half of the last is left.
+  if (R.MaxAhead > 0) {
+    if (Starts)
+      SendArms(RootW, RootH);
+    else if (R.Run == 1 || static_cast<int>(R.Ahead.size()) <= Refill(R))
+      SendBatch(RootW, RootH);
+  }
+  xcb_flush(R.Conn);
+  return Take(Request, RootX, RootY);
+}
+
+// Checked here, before any request: a read outside the root window would be
+// an X error.
+COLORREF ReadScreenPixel(int ScreenX, int ScreenY) {
+  const TMonitor& Primary = PrimaryMonitor();
+  long RootX = static_cast<long>(ScreenX) + Primary.X,
+       RootY = static_cast<long>(ScreenY) + Primary.Y;
+  int RootW = DisplayWidth(X.Dpy, X.Scr), RootH = DisplayHeight(X.Dpy, X.Scr);
+  if (RootX < 0 || RootY < 0 || RootX >= RootW || RootY >= RootH) return CLR_INVALID;
+  if (X.Reads.BeforeRequest)
+    X.Reads.BeforeRequest(static_cast<int>(RootX), static_cast<int>(RootY));
+  return ReadRootPixel(static_cast<int>(RootX), static_cast<int>(RootY), RootW, RootH);
 }
 
 void SetReadAhead(int Depth) {
-  if (Conn) DropAll();
-  Step = TStep::Idle;
-  MaxAhead = Depth < 0 ? 0 : Depth;
+  if (X.Reads.Conn) ForgetReadAhead();
+  X.Reads.MaxAhead = Depth < 0 ? 0 : Depth;
 }
 
-int ReadAhead() { return MaxAhead; }
+int ReadAhead() { return X.Reads.MaxAhead; }
 
-void PixelReadCounts(long& RequestCount, long& WaitCount, long& DroppedCount) {
-  RequestCount = Requests;
-  WaitCount = Waits;
-  DroppedCount = Dropped;
-}
-
-COLORREF ReadRootPixel(int X, int Y) {
-  if (!Conn) Setup();
-  if (MaxAhead == 0) return ToColorRef(Take(Ask(X, Y), X, Y));
-  if (!IsExpected(X, Y)) {
-    DropAll();
-    StartMovement(X, Y);
-    SendAhead();  // the walk's first requests go out before the first reply is waited for
-  }
-  std::uint64_t Number;
-  if (!SentAhead(Number)) Number = Ask(X, Y);
-  unsigned long Pixel = Take(Number, X, Y);
-  ++MovementReads;
-  Follow(Pixel);
-  SendAhead();
-  return ToColorRef(Pixel);
+void PixelReadCounts(long& Requests, long& Waits, long& Dropped) {
+  Requests = X.Reads.Requests;
+  Waits = X.Reads.Waits;
+  Dropped = X.Reads.Dropped;
 }
 
 }  // namespace x11

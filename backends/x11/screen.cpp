@@ -1,97 +1,11 @@
-// Screen coordinates, the primary monitor, the pointer and the screen's
-// device context.
-//
-// Screen coordinates have their origin at the primary monitor's top-left
-// corner, as on Windows; X root coordinates are those plus the origin.
+// The screen as the Windows API offers it: the screen's device context and
+// its pixels, the primary monitor's size, the pointer, the screen's DPI.
+// Pixels and size come from the screen source chosen at start-up.
 #include <X11/Xresource.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "backends/x11/x11.h"
-#include "winapi/winapi.h"
-
-namespace x11 {
-
-COLORREF ReadRootPixel(int RootX, int RootY);
-
-static int RREventBase = -1;
-static bool MonitorsKnown = false;
-static int PrimaryX = 0, PrimaryY = 0, PrimaryW = 0, PrimaryH = 0;
-
-// The primary monitor as XRandR reports it; the first monitor if none is
-// flagged; the whole root window without monitors.
-static void ReadMonitors() {
-  PrimaryX = PrimaryY = 0;
-  PrimaryW = DisplayWidth(Dpy, Scr);
-  PrimaryH = DisplayHeight(Dpy, Scr);
-  if (RREventBase >= 0) {
-    int Count = 0;
-    XRRMonitorInfo* Monitors = XRRGetMonitors(Dpy, Root, True, &Count);
-    if (Monitors && Count > 0) {
-      int Pick = 0;
-      for (int I = 0; I < Count; ++I)
-        if (Monitors[I].primary) {
-          Pick = I;
-          break;
-        }
-      PrimaryX = Monitors[Pick].x;
-      PrimaryY = Monitors[Pick].y;
-      PrimaryW = Monitors[Pick].width;
-      PrimaryH = Monitors[Pick].height;
-    }
-    if (Monitors) XRRFreeMonitors(Monitors);
-  }
-  MonitorsKnown = true;
-}
-
-// XRandR reports new outputs and modes; a change of the monitor list alone
-// (xrandr --setmonitor) shows only as a ConfigureNotify of the root window.
-void WatchScreenChanges() {
-  XSelectInput(Dpy, Root, StructureNotifyMask);
-  int ErrorBase, Major = 0, Minor = 0;
-  if (XRRQueryExtension(Dpy, &RREventBase, &ErrorBase) && XRRQueryVersion(Dpy, &Major, &Minor) &&
-      (Major > 1 || Minor >= 5)) {
-    XRRSelectInput(Dpy, Root,
-                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-  } else {
-    warn("the X server has no XRandR 1.5 monitors; the whole screen counts as the primary display");
-    RREventBase = -1;
-  }
-}
-
-// A monitor layout change: forget what we knew; the next question re-reads it.
-bool HandleScreenXEvent(XEvent& E) {
-  bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == Root;
-  bool RandR = RREventBase >= 0 &&
-               (E.type == RREventBase + RRScreenChangeNotify || E.type == RREventBase + RRNotify);
-  if (!RootConfigured && !RandR) return false;
-  XRRUpdateConfiguration(&E);
-  MonitorsKnown = false;
-  return true;
-}
-
-// Takes layout changes that have already arrived, ahead of other events, so
-// that a measurement never uses a layout the server has already replaced.
-void CheckScreenChanges() {
-  XEvent E;
-  XEventsQueued(Dpy, QueuedAfterReading);
-  while (XCheckTypedWindowEvent(Dpy, Root, ConfigureNotify, &E) ||
-         (RREventBase >= 0 && (XCheckTypedEvent(Dpy, RREventBase + RRScreenChangeNotify, &E) ||
-                               XCheckTypedEvent(Dpy, RREventBase + RRNotify, &E))))
-    HandleScreenXEvent(E);
-}
-
-static void Known() {
-  Connect();
-  if (!MonitorsKnown) ReadMonitors();
-}
-
-int OriginX() { return Known(), PrimaryX; }
-int OriginY() { return Known(), PrimaryY; }
-
-}  // namespace x11
 
 using namespace x11;
 
@@ -108,36 +22,29 @@ int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC == ScreenDC ? 1 : 0; }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   if (hdc != ScreenDC) return CLR_INVALID;
-  Known();
-  // Checked here, before any request: a read outside the root window would be
-  // an X error.
-  long RootX = static_cast<long>(x) + PrimaryX, RootY = static_cast<long>(y) + PrimaryY;
-  if (RootX < 0 || RootY < 0 || RootX >= DisplayWidth(Dpy, Scr) || RootY >= DisplayHeight(Dpy, Scr))
-    return CLR_INVALID;
-  return ReadRootPixel(static_cast<int>(RootX), static_cast<int>(RootY));
+  return X.Source->ReadPixel(x, y);
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
-  Known();
+  Connect();
+  int Width, Height;
+  X.Source->ScreenSize(Width, Height);
   switch (nIndex) {
     case SM_CXSCREEN:
-      return PrimaryW;
+      return Width;
     case SM_CYSCREEN:
-      return PrimaryH;
+      return Height;
     default:
       return 0;
   }
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
-  Known();
-  Window RootRet, Child;
-  int RootX = 0, RootY = 0, WinX, WinY;
-  unsigned Mask;
-  if (!XQueryPointer(Dpy, Root, &RootRet, &Child, &RootX, &RootY, &WinX, &WinY, &Mask))
-    return 0;  // the pointer is on another screen
-  lpPoint->x = RootX - PrimaryX;
-  lpPoint->y = RootY - PrimaryY;
+  Connect();
+  int PointerX, PointerY;
+  if (!X.Source->CursorPos(PointerX, PointerY)) return 0;
+  lpPoint->x = PointerX;
+  lpPoint->y = PointerY;
   return 1;
 }
 
@@ -148,7 +55,7 @@ int backend::ScreenPixelsPerInch() {
   Dpi = 96;
   Connect();
   XrmInitialize();
-  if (char* Resources = XResourceManagerString(Dpy)) {
+  if (char* Resources = XResourceManagerString(X.Dpy)) {
     XrmDatabase Db = XrmGetStringDatabase(Resources);
     char* Type = nullptr;
     XrmValue Value;

@@ -47,10 +47,11 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
                                int) {
   if (lpOperation && std::strcmp(lpOperation, "open") != 0) return Result(SeNoAssociation);
   if (!lpFile) return Result(SeFileNotFound);
-  if (Dpy) XFlush(Dpy);  // nothing of ours half-written in the child's copy of the buffer
+  if (X.Dpy) XFlush(X.Dpy);  // nothing of ours half-written in the child's copy of the buffer
   pid_t Child = fork();
   if (Child < 0) {
-    warn("cannot start xdg-open for \"%s\": %s", lpFile, std::strerror(errno));
+    backend::ReportProblem(
+        Format("cannot start xdg-open for \"%s\": %s", lpFile, std::strerror(errno)));
     return Result(SeOutOfMemory);
   }
   if (Child == 0) SpawnOpener(lpFile, lpDirectory);
@@ -59,7 +60,9 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
     if (errno != EINTR) return Result(SeOutOfMemory);
   int Code = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : SeOutOfMemory;
   if (Code == 0) return Result(SeStarted);
-  if (Code == SeNoAssociation) warn("cannot open \"%s\": xdg-open is not installed", lpFile);
-  if (Code == SePathNotFound) warn("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory);
+  if (Code == SeNoAssociation)
+    backend::ReportProblem(Format("cannot open \"%s\": xdg-open is not installed", lpFile));
+  if (Code == SePathNotFound)
+    backend::ReportProblem(Format("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory));
   return Result(Code);
 }

@@ -1,5 +1,5 @@
-// Top-level windows: creation, window-manager hints, and the events that
-// reach them.
+// Our top-level windows: creation, the hints a window manager reads (title,
+// icon, type, border icons, size, stay-on-top), placement and the cursor.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -11,28 +11,11 @@
 
 #include "backends/x11/x11.h"
 
-using backend::TEventKind;
-
-using backend::TWindowEvent;
 using backend::TWindowKind;
 using backend::TWindowParams;
 using backend::WindowId;
 
 namespace x11 {
-
-static std::map<Window, std::unique_ptr<TWin>> Wins;
-static std::string AppTitle = "Tavelo";
-
-TWin* FindWin(Window Id) {
-  auto I = Wins.find(Id);
-  return I == Wins.end() ? nullptr : I->second.get();
-}
-
-std::vector<TWin*> AllWins() {
-  std::vector<TWin*> All;
-  for (auto& [Id, W] : Wins) All.push_back(W.get());
-  return All;
-}
 
 // A window of ours that still exists on the server.
 static TWin* Live(WindowId Window) {
@@ -40,19 +23,18 @@ static TWin* Live(WindowId Window) {
   return W && !W->Gone ? W : nullptr;
 }
 
-static void SetAtoms(Window Id, const char* Property, const std::vector<const char*>& Names) {
-  std::vector<Atom> Atoms;
-  for (const char* N : Names) Atoms.push_back(AtomOf(N));
-  XChangeProperty(Dpy, Id, AtomOf(Property), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Atoms.data()), static_cast<int>(Atoms.size()));
+static void SetAtoms(Window Id, Atom Property, const std::vector<Atom>& Atoms) {
+  XChangeProperty(X.Dpy, Id, Property, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(Atoms.data()),
+                  static_cast<int>(Atoms.size()));
 }
 
-void MoveResize(const TWin& W) {
-  XMoveResizeWindow(Dpy, W.Id, W.X - W.FrameLeft, W.Y - W.FrameTop, static_cast<unsigned>(W.W),
+static void MoveResize(const TWin& W) {
+  XMoveResizeWindow(X.Dpy, W.Id, W.X - W.FrameLeft, W.Y - W.FrameTop, static_cast<unsigned>(W.W),
                     static_cast<unsigned>(W.H));
 }
 
-void SetSizeHints(const TWin& W) {
+static void SetSizeHints(const TWin& W) {
   XSizeHints* H = XAllocSizeHints();
   H->flags = USPosition | PPosition | PSize;
   H->x = W.X - W.FrameLeft;
@@ -64,11 +46,13 @@ void SetSizeHints(const TWin& W) {
     H->min_width = H->max_width = W.W;
     H->min_height = H->max_height = W.H;
   }
-  XSetWMNormalHints(Dpy, W.Id, H);
+  XSetWMNormalHints(X.Dpy, W.Id, H);
   XFree(H);
 }
 
-// The decorations and functions a window manager offers, in Motif terms.
+// The decorations and functions a window manager offers, in Motif terms:
+// the border icons the form asks for, a sizing border only where it may be
+// sized.
 static void SetMotifHints(const TWin& W, const TWindowParams& P) {
   enum { FuncResize = 2, FuncMove = 4, FuncMinimize = 8, FuncMaximize = 16, FuncClose = 32 };
   enum {
@@ -92,12 +76,12 @@ static void SetMotifHints(const TWin& W, const TWindowParams& P) {
     Hints[1] |= FuncMinimize;
     Hints[2] |= DecMinimize;
   }
-  if (P.MaximizeBox && W.Sizeable) {
+  if (P.MaximizeBox) {
     Hints[1] |= FuncMaximize;
     Hints[2] |= DecMaximize;
   }
-  Atom A = AtomOf("_MOTIF_WM_HINTS");
-  XChangeProperty(Dpy, W.Id, A, A, 32, PropModeReplace, reinterpret_cast<unsigned char*>(Hints), 5);
+  XChangeProperty(X.Dpy, W.Id, X.Atoms.MotifWmHints, X.Atoms.MotifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(Hints), 5);
 }
 
 static void SetIcon(Window Id) {
@@ -108,16 +92,16 @@ static void SetIcon(Window Id) {
     if (!LoadIcon(Argb)) Argb.clear();
   }
   if (Argb.empty()) return;
-  XChangeProperty(Dpy, Id, AtomOf("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(X.Dpy, Id, X.Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(Argb.data()), static_cast<int>(Argb.size()));
 }
 
 static void SetTitle(Window Id, const std::string& Caption) {
   std::string Utf8 = ToUtf8(Caption);
-  XChangeProperty(Dpy, Id, AtomOf("_NET_WM_NAME"), AtomOf("UTF8_STRING"), 8, PropModeReplace,
+  XChangeProperty(X.Dpy, Id, X.Atoms.NetWmName, X.Atoms.Utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(Utf8.data()),
                   static_cast<int>(Utf8.size()));
-  XStoreName(Dpy, Id, Caption.c_str());
+  XStoreName(X.Dpy, Id, Caption.c_str());
 }
 
 }  // namespace x11
@@ -126,43 +110,43 @@ using namespace x11;
 
 WindowId backend::NewWindow(const TWindowParams& P) {
   Connect();
+  const TMonitor& Primary = PrimaryMonitor();
   auto W = std::make_unique<TWin>();
   W->Kind = P.Kind;
   W->Sizeable = P.Kind == TWindowKind::Main ? P.Sizeable : false;
   W->StayOnTop = P.StayOnTop;
-  W->X = P.ClientBounds.Left + OriginX();
-  W->Y = P.ClientBounds.Top + OriginY();
+  W->X = P.ClientBounds.Left + Primary.X;
+  W->Y = P.ClientBounds.Top + Primary.Y;
   W->W = P.ClientBounds.Width() > 0 ? P.ClientBounds.Width() : 1;
   W->H = P.ClientBounds.Height() > 0 ? P.ClientBounds.Height() : 1;
 
   XSetWindowAttributes A{};
   A.background_pixmap = None;  // every paint comes from the back buffer: no flash of background
   A.bit_gravity = NorthWestGravity;
-  A.colormap = Cmap;
+  A.colormap = X.Cmap;
   A.border_pixel = 0;
   A.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                  PointerMotionMask | LeaveWindowMask | PropertyChangeMask;
-  W->Id = XCreateWindow(Dpy, Root, W->X, W->Y, static_cast<unsigned>(W->W),
-                        static_cast<unsigned>(W->H), 0, x11::Depth, InputOutput, Vis,
+  W->Id = XCreateWindow(X.Dpy, X.Root, W->X, W->Y, static_cast<unsigned>(W->W),
+                        static_cast<unsigned>(W->H), 0, X.Depth, InputOutput, X.Vis,
                         CWBackPixmap | CWBitGravity | CWColormap | CWBorderPixel | CWEventMask, &A);
 
   XClassHint Class{const_cast<char*>("tavelo"), const_cast<char*>("Tavelo")};
-  XSetClassHint(Dpy, W->Id, &Class);
+  XSetClassHint(X.Dpy, W->Id, &Class);
   XWMHints Hints{};
   Hints.flags = InputHint | StateHint;
   Hints.input = True;
   Hints.initial_state = NormalState;
-  XSetWMHints(Dpy, W->Id, &Hints);
-  XSetIconName(Dpy, W->Id, AppTitle.c_str());
-  Atom Delete = AtomOf("WM_DELETE_WINDOW");
-  XSetWMProtocols(Dpy, W->Id, &Delete, 1);
+  XSetWMHints(X.Dpy, W->Id, &Hints);
+  XSetIconName(X.Dpy, W->Id, X.AppTitle.c_str());
+  XSetWMProtocols(X.Dpy, W->Id, &X.Atoms.WmDeleteWindow, 1);
   long Pid = getpid();
-  XChangeProperty(Dpy, W->Id, AtomOf("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(X.Dpy, W->Id, X.Atoms.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Pid), 1);
-  SetAtoms(
-      W->Id, "_NET_WM_WINDOW_TYPE",
-      {P.Kind == TWindowKind::Main ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL"});
-  if (W->StayOnTop) SetAtoms(W->Id, "_NET_WM_STATE", {"_NET_WM_STATE_ABOVE"});
+  SetAtoms(W->Id, X.Atoms.NetWmWindowType,
+           {P.Kind == TWindowKind::Main ? X.Atoms.NetWmWindowTypeUtility
+                                        : X.Atoms.NetWmWindowTypeNormal});
+  if (W->StayOnTop) SetAtoms(W->Id, X.Atoms.NetWmState, {X.Atoms.NetWmStateAbove});
   SetMotifHints(*W, P);
   SetSizeHints(*W);
   SetTitle(W->Id, P.Caption);
@@ -170,7 +154,7 @@ WindowId backend::NewWindow(const TWindowParams& P) {
   AddDamage(*W, {0, 0, W->W, W->H});
 
   Window Id = W->Id;
-  Wins[Id] = std::move(W);
+  X.Wins[Id] = std::move(W);
   return Id;
 }
 
@@ -178,9 +162,9 @@ void backend::FreeWindow(WindowId Window) {
   TWin* W = FindWin(static_cast<::Window>(Window));
   if (!W) return;
   FreePaintResources(*W);
-  if (!W->Gone) XDestroyWindow(Dpy, W->Id);
-  Wins.erase(W->Id);
-  XFlush(Dpy);
+  if (!W->Gone) XDestroyWindow(X.Dpy, W->Id);
+  X.Wins.erase(W->Id);
+  XFlush(X.Dpy);
 }
 
 void backend::ShowWindowNow(WindowId Window, bool Show) {
@@ -189,24 +173,43 @@ void backend::ShowWindowNow(WindowId Window, bool Show) {
   W->Mapped = Show;
   if (Show) {
     SetSizeHints(*W);  // the window manager places it where the form says
-    XMapRaised(Dpy, W->Id);
+    XMapRaised(X.Dpy, W->Id);
     AddDamage(*W, {0, 0, W->W, W->H});
   } else {
-    XWithdrawWindow(Dpy, W->Id, Scr);
+    XWithdrawWindow(X.Dpy, W->Id, X.Scr);
   }
-  XFlush(Dpy);
+  XFlush(X.Dpy);
 }
 
 void backend::SetWindowClientBounds(WindowId Window, const TRect& R) {
   TWin* W = Live(Window);
   if (!W) return;
-  W->X = R.Left + OriginX() + W->FrameLeft;
-  W->Y = R.Top - W->MenuHeight + OriginY() + W->FrameTop;
+  const TMonitor& Primary = PrimaryMonitor();
+  W->X = R.Left + Primary.X + W->FrameLeft;
+  W->Y = R.Top - W->MenuHeight + Primary.Y + W->FrameTop;
   W->W = R.Width() > 0 ? R.Width() : 1;
   W->H = (R.Height() > 0 ? R.Height() : 0) + W->MenuHeight;
   if (W->H < 1) W->H = 1;
   SetSizeHints(*W);
   MoveResize(*W);
+  AddDamage(*W, {0, 0, W->W, W->H});
+}
+
+// The bar takes its height from the top of the window and the client area
+// keeps its place and size, so the window grows upwards.
+void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& Captions) {
+  TWin* W = FindWin(static_cast<::Window>(Window));
+  if (!W) return;
+  SetMenuCaptions(*W, Captions);
+  int Height = Captions.empty() ? 0 : MenuBarHeight();
+  int Grow = Height - W->MenuHeight;
+  if (Grow != 0 && !W->Gone) {
+    W->MenuHeight = Height;
+    W->Y -= Grow;
+    W->H += Grow;
+    SetSizeHints(*W);
+    MoveResize(*W);
+  }
   AddDamage(*W, {0, 0, W->W, W->H});
 }
 
@@ -220,23 +223,23 @@ void backend::SetWindowStayOnTop(WindowId Window, bool OnTop) {
   W->StayOnTop = OnTop;
   if (!W->Mapped) {
     if (OnTop)
-      SetAtoms(W->Id, "_NET_WM_STATE", {"_NET_WM_STATE_ABOVE"});
+      SetAtoms(W->Id, X.Atoms.NetWmState, {X.Atoms.NetWmStateAbove});
     else
-      XDeleteProperty(Dpy, W->Id, AtomOf("_NET_WM_STATE"));
+      XDeleteProperty(X.Dpy, W->Id, X.Atoms.NetWmState);
     return;
   }
   // A mapped window's state belongs to the window manager: ask it.
   XEvent E{};
   E.xclient.type = ClientMessage;
   E.xclient.window = W->Id;
-  E.xclient.message_type = AtomOf("_NET_WM_STATE");
+  E.xclient.message_type = X.Atoms.NetWmState;
   E.xclient.format = 32;
   E.xclient.data.l[0] = OnTop ? 1 : 0;
-  E.xclient.data.l[1] = static_cast<long>(AtomOf("_NET_WM_STATE_ABOVE"));
+  E.xclient.data.l[1] = static_cast<long>(X.Atoms.NetWmStateAbove);
   E.xclient.data.l[3] = 1;  // a normal application
-  XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
-  if (OnTop) XRaiseWindow(Dpy, W->Id);
-  XFlush(Dpy);
+  XSendEvent(X.Dpy, X.Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
+  if (OnTop) XRaiseWindow(X.Dpy, W->Id);
+  XFlush(X.Dpy);
 }
 
 void backend::SetWindowEnabled(WindowId Window, bool Enabled) {
@@ -271,11 +274,11 @@ void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
       Shape = XC_watch;
       break;
     default:
-      XUndefineCursor(Dpy, W->Id);
+      XUndefineCursor(X.Dpy, W->Id);
       return;
   }
-  if (!Made.count(Shape)) Made[Shape] = XCreateFontCursor(Dpy, Shape);
-  XDefineCursor(Dpy, W->Id, Made[Shape]);
+  if (!Made.count(Shape)) Made[Shape] = XCreateFontCursor(X.Dpy, Shape);
+  XDefineCursor(X.Dpy, W->Id, Made[Shape]);
 }
 
 // The window manager draws the frame; the window we make is the client area
@@ -284,23 +287,25 @@ TRect backend::FrameInsets(const TWindowParams&) { return {0, 0, 0, 0}; }
 
 WindowId backend::WindowAtPoint(TPoint P) {
   Connect();
-  int RX = P.X + OriginX(), RY = P.Y + OriginY();
-  for (TWin* W : AllWins())
+  const TMonitor& Primary = PrimaryMonitor();
+  int RX = P.X + Primary.X, RY = P.Y + Primary.Y;
+  for (auto& [Id, W] : X.Wins)
     if (W->Mapped && !W->Gone && RX >= W->X && RX < W->X + W->W && RY >= W->Y + W->MenuHeight &&
         RY < W->Y + W->H)
-      return W->Id;
+      return Id;
   return 0;
 }
 
 TPoint backend::ScreenToClient(WindowId Window, TPoint P) {
   TWin* W = FindWin(static_cast<::Window>(Window));
   if (!W) return P;
-  return {P.X + OriginX() - W->X, P.Y + OriginY() - W->Y - W->MenuHeight};
+  const TMonitor& Primary = PrimaryMonitor();
+  return {P.X + Primary.X - W->X, P.Y + Primary.Y - W->Y - W->MenuHeight};
 }
 
 void backend::SetApplicationTitle(const std::string& Title) {
-  AppTitle = Title;
-  if (!Dpy) return;
-  for (TWin* W : AllWins())
-    if (!W->Gone) XSetIconName(Dpy, W->Id, Title.c_str());
+  X.AppTitle = Title;
+  if (!X.Dpy) return;
+  for (auto& [Id, W] : X.Wins)
+    if (!W->Gone) XSetIconName(X.Dpy, Id, Title.c_str());
 }

@@ -1,30 +1,50 @@
-// What the files of the X11 back end share: the display connection, our
-// windows, and the few helpers that cross from one file to another.
+// The X11 back end: its one state, X, and what its files offer each other.
+//
+// Everything the back end knows lives in X (below), as the
+// headless back end keeps its TDesktop: the connection, the atoms, our
+// windows, the monitor layout, the screen source with its recording and
+// pixel reads, and the message loop's wake-up pipe. A file keeps statics of
+// its own only for what no other file may see (the paint in progress, the
+// font cache).
+//
+// Who needs whom, one way only:
+//   display     the connection, opened on first use, and its atoms
+//   diagnostics ReportProblem / ReportFatal, and X errors turned into them
+//   colours     the visual's pixel format: colours to pixels and back
+//   fonts       fontconfig and Xft: fonts by name, text extents, UTF-8
+//   monitor     the primary monitor (XRandR) and its changes: the origin
+//               of screen coordinates
+//   screen      GetDC, GetPixel, GetSystemMetrics, GetCursorPos, the DPI
+//   source      the screen source chosen at start-up (see TScreenSource)
+//   record      the X screen source's input: the RECORD extension
+//   pixels      the X screen source's pixel reads: GetImage on the root
+//   hook        the journal-record hook over the screen source's input
+//   menubar     the menu bar we draw above a window's client area
+//   window      our top-level windows and their window-manager hints
+//   paint       damage, the back buffer, painting a window
+//   events      X events of our windows turned into window events
+//   loop        the message loop
+//   icon, shell, resources   MAINICON, ShellExecuteA, the form definitions
 #pragma once
 
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+#include <xcb/xcb.h>
+#include <poll.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "vcl/backend.h"
+#include "winapi/winapi.h"
 
 namespace x11 {
-
-// The connection, opened on first use by Connect().
-extern Display* Dpy;
-extern int Scr;
-extern Window Root;
-extern Visual* Vis;
-extern Colormap Cmap;
-extern int Depth;
-
-Display* Connect();
-[[noreturn]] void die(const char* Format, ...) __attribute__((format(printf, 1, 2)));
-void warn(const char* Format, ...) __attribute__((format(printf, 1, 2)));
-Atom AtomOf(const char* Name);
 
 // One of our top-level windows. X, Y, W and H are the whole X window in root
 // coordinates; the client area starts MenuHeight pixels below its top.
@@ -57,54 +77,224 @@ struct TWin {
   int LastPressX = 0, LastPressY = 0;
 };
 
-TWin* FindWin(Window Id);
-std::vector<TWin*> AllWins();
+// The atoms we use, interned together when the connection opens.
+struct TAtoms {
+  Atom WmProtocols, WmDeleteWindow, Utf8String, MotifWmHints;
+  Atom NetFrameExtents, NetWmName, NetWmIcon, NetWmPid;
+  Atom NetWmWindowType, NetWmWindowTypeUtility, NetWmWindowTypeNormal;
+  Atom NetWmState, NetWmStateAbove;
+};
 
-// Painting (paint.cpp).
+// One channel of a TrueColor pixel: where it sits and its largest value.
+struct TChannel {
+  unsigned long Mask = 0;
+  int Shift = 0;
+  unsigned long Max = 0;
+};
+
+// The primary monitor in root coordinates: its corner is the origin of
+// screen coordinates. Known is false once a layout change has come in.
+struct TMonitor {
+  bool Known = false;
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
+// Where the pointer goes and what the screen shows, as the program asks for
+// them: movements (and keys and buttons, where the source sees them) for the
+// journal-record hook, pixels for GetPixel, the primary monitor's size. One
+// source is chosen at start-up (source.cpp): the X server's own (RECORD and
+// GetImage on the root), or another that reads the screen some other way.
+// All coordinates are screen coordinates.
+struct TScreenSource {
+  const char* Name;
+  // Starts delivering input; false with the reason when it cannot.
+  bool (*Start)(std::string& Why);
+  // Stops politely (the hook removed).
+  void (*Stop)();
+  // Stops at once on the fatal path, waiting for nothing; the connection to
+  // the server may be gone.
+  void (*Drop)();
+  // What the loop polls besides the X connection: readable when input may
+  // have come. Fills at most Room entries and returns how many (0 while
+  // stopped).
+  int (*PollFds)(pollfd* Fds, int Room);
+  // Takes what has come, without blocking.
+  void (*Read)();
+  // Whether input waits, and the oldest not yet delivered, as the system's
+  // journal records it (false when there is none). Movements waiting behind
+  // a newer one are merged into it.
+  bool (*Pending)();
+  bool (*Next)(EVENTMSG& Message);
+  // Called before each input reaches the hook: every read after it shows the
+  // screen as it is from then on, never as it was before.
+  void (*BeginMeasurement)();
+  // Where the pointer is; false when it is not on this screen.
+  bool (*CursorPos)(int& X, int& Y);
+  // A pixel of the screen; CLR_INVALID off the screen or when it cannot be read.
+  COLORREF (*ReadPixel)(int X, int Y);
+  // The primary monitor's width and height.
+  void (*ScreenSize)(int& Width, int& Height);
+};
+
+// One input event as RECORD gave it: an X event type, its detail (button or
+// key code), the root position and the server time.
+struct TRecorded {
+  int Type;
+  unsigned Detail;
+  int RootX, RootY;
+  unsigned long Time;
+};
+
+// The RECORD extension's state (record.cpp). The context is made on the main
+// connection and enabled on Data, a second connection whose replies carry
+// every input event of the server.
+struct TRecording {
+  Display* Data = nullptr;
+  XRecordContext Context = 0;
+  std::deque<TRecorded> Queue;
+};
+
+// Pixel reads on the root window (pixels.cpp): requests on the main
+// connection through XCB, some sent ahead of the reads along the line the
+// reads themselves follow.
+struct TPixelReads {
+  xcb_connection_t* Conn = nullptr;
+  int BitsPerPixel = 32;
+  bool MsbFirst = false;
+  int MaxAhead = 4096;  // 0: one request per read, none ahead
+  // The last read, and the direction the reads follow (0, 0 for none):
+  // Ahead holds requests for the pixels Last + Direction, Last + 2 Direction...
+  bool HaveLast = false;
+  int LastX = 0, LastY = 0;
+  int DX = 0, DY = 0;
+  int Run = 0;  // reads made along the direction so far
+  std::deque<xcb_get_image_cookie_t> Ahead;
+  // Before a line is known: requests for a few pixels each way from the
+  // last read (left, right, up, down).
+  std::deque<xcb_get_image_cookie_t> Arms[4];
+  bool Reported = false;  // a failed read has been reported
+  // Totals since start, for the benchmark: requests sent, waits for a reply
+  // not yet in, requests whose replies were thrown away.
+  long Requests = 0, Waits = 0, Dropped = 0;
+  // A test seam: called between a read's bounds check and its request.
+  std::function<void(int RootX, int RootY)> BeforeRequest;
+};
+
+struct TX11 {
+  // The connection (display.cpp).
+  Display* Dpy = nullptr;
+  int Scr = 0;
+  Window Root = 0;
+  Visual* Vis = nullptr;
+  Colormap Cmap = 0;
+  int Depth = 0;
+  TAtoms Atoms{};
+  bool TrueColour = true;  // else colours go through the colormap
+  TChannel Red, Green, Blue;
+  // Set once the connection cannot be trusted with a request any more.
+  bool Dying = false;
+
+  // Our windows (window.cpp) and the taskbar title they carry.
+  std::map<Window, std::unique_ptr<TWin>> Wins;
+  std::string AppTitle = "Tavelo";
+
+  // The monitor layout (screen.cpp); RREventBase -1 without XRandR 1.5.
+  TMonitor Primary;
+  int RREventBase = -1;
+
+  // The screen source (source.cpp), the hook on it (hook.cpp), and the X
+  // source's own state (record.cpp, pixels.cpp).
+  const TScreenSource* Source = nullptr;
+  HOOKPROC HookProc = nullptr;
+  TRecording Recording;
+  TPixelReads Reads;
+
+  // The message loop (loop.cpp): a pipe that wakes a waiting loop, and whose
+  // turn it is, recorded input's or window events'.
+  int WakePipe[2] = {-1, -1};
+  bool WindowsFirst = false;
+};
+
+inline TX11 X;
+
+inline TWin* FindWin(Window Id) {
+  auto I = X.Wins.find(Id);
+  return I == X.Wins.end() ? nullptr : I->second.get();
+}
+
+// display.cpp
+Display* Connect();
+
+// diagnostics.cpp: printf-style text for backend::ReportProblem/ReportFatal,
+// and the X error handlers that report through them.
+std::string Format(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+void InstallErrorHandlers();
+
+// colours.cpp
+void ReadPixelFormat();
+unsigned long PixelOf(std::uint32_t Rgb);
+XftColor XftColorOf(std::uint32_t Rgb);
+COLORREF ColorRefOf(unsigned long Pixel);
+
+// fonts.cpp
+XftFont* OpenFont(const backend::TFontSpec& Font);
+TSize Extent(XftFont* Font, const std::string& Utf8);
+std::string ToUtf8(const std::string& Text);
+
+// monitor.cpp: screen coordinates are root coordinates less the primary
+// monitor's corner.
+void WatchScreenChanges();
+bool HandleScreenXEvent(XEvent& E);
+void CheckScreenChanges();
+const TMonitor& PrimaryMonitor();
+
+// source.cpp: the source chosen at start-up (the X server's own unless
+// another is asked for), and the X server's own.
+const TScreenSource& Source();
+extern const TScreenSource XServerSource;
+// The X server's own answers, which other sources fall back on while they
+// know nothing better (source.cpp).
+bool XCursorPos(int& PointerX, int& PointerY);
+void XScreenSize(int& Width, int& Height);
+bool XCursorPos(int& X, int& Y);
+void XScreenSize(int& Width, int& Height);
+
+// record.cpp: the X source's input.
+bool StartRecording(std::string& Why);
+void StopRecording();
+void DropRecording();
+int RecordingFd();
+void ReadRecording();
+bool RecordedPending();
+bool NextRecorded(EVENTMSG& Message);
+
+// pixels.cpp: the X source's pixels.
+COLORREF ReadScreenPixel(int X, int Y);
+void ForgetReadAhead();
+// Read-ahead depth at most (0: one request per read, none ahead).
+void SetReadAhead(int Depth);
+int ReadAhead();
+void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
+
+// hook.cpp
+bool InputPending();
+void DeliverInput();
+
+// menubar.cpp
+void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions);
+void DrawMenuBar(TWin& W, XftDraw* Draw);
+int MenuItemAt(const TWin& W, int X, int Y);
+
+// paint.cpp
 void AddDamage(TWin& W, const TRect& Rect);
 void PaintWin(Window Id);
 Window DirtyWin();
 void FreePaintResources(TWin& W);
-XftFont* OpenFont(const backend::TFontSpec& Font);
-XftDraw* BufferDraw();
-unsigned long PixelOf(std::uint32_t Rgb);
-XftColor XftColorOf(std::uint32_t Rgb);
-std::string ToUtf8(const std::string& Text);
 
-// The menu bar (menubar.cpp).
-void DrawMenuBar(TWin& W);
-int MenuItemAt(const TWin& W, int X, int Y);
-
-// Window events (window.cpp).
+// events.cpp
 void HandleWindowXEvent(XEvent& E);
 
-// The screen (screen.cpp): the origin of screen coordinates, the primary
-// monitor's size, and notifications that they changed.
-void WatchScreenChanges();
-bool HandleScreenXEvent(XEvent& E);
-void CheckScreenChanges();
-int OriginX();
-int OriginY();
-// Read-ahead depth for GetPixel (0: one request per read).
-void SetReadAhead(int Depth);
-int ReadAhead();
-// Totals since start: requests sent, waits for a reply not yet in, and
-// requests whose replies were thrown away (for the benchmark's figures).
-void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
-
-// The recording hook (hook.cpp).
-int RecordFd();       // -1 when no hook is installed
-void ReadRecorded();  // takes what the data connection has received, without blocking
-bool DeliverRecorded();
-bool RecordedPending();
-void DropRecordConnection();
-
-// The program's icon as _NET_WM_ICON data: width, height, ARGB pixels (icon.cpp).
+// icon.cpp: width, height, then ARGB pixels, as _NET_WM_ICON wants.
 bool LoadIcon(std::vector<unsigned long>& Argb);
-void SetSizeHints(const TWin& W);
-void MoveResize(const TWin& W);
-
-// The message loop (loop.cpp).
-int WakeFd();
 
 }  // namespace x11

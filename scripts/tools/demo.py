@@ -3,17 +3,14 @@
 sizes, the real program, the pointer moved over each shape, a screenshot of
 each step saved as PNG, and what the readout showed beside each true size.
 
-Usage: demo.py OUT_DIR   (TAVELO and XSCENE name the programs)
+Usage: PYTHONPATH=tests/lib demo.py OUT_DIR   (TAVELO and XSCENE name the programs)
 Exits non-zero if any readout differs from its shape's true size.
 """
 import os
 import shutil
-import subprocess
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "x11"))
-from e2e_test import Desktop, Tavelo  # noqa: E402
+from tavelotest import Desktop, Tavelo, wait_for
 
 BACKGROUND = "d8dde6"
 # name, x, y, width, height, colour; clear of the window at (252, 119).
@@ -67,10 +64,7 @@ def main():
         crop(desktop, shot, shot, 230, 100, 540, 300)
         print("about window: %s" % shot)
         tavelo.close(about)  # the main window takes no input while About is open
-        for _ in range(100):
-            if not tavelo.visible("About"):
-                break
-            time.sleep(0.1)
+        wait_for(lambda: not tavelo.visible("About"))
         tavelo.close()
         tavelo.proc.wait(timeout=10)
     finally:

@@ -4,8 +4,10 @@ end removes its recording hook, it survives what its desktop does to it, it
 holds a flood of input, and it stays on top under a real window manager.
 
 Each case runs the real program on an Xvfb of its own. Run one case:
-  TAVELO=build/x11/tavelo XSCENE=build/x11/tests/x11/xscene TAVELO_ASAN=build/x11-asan/tavelo \
-  python3 tests/robust/robust_test.py Faults.test_pointer_between_monitors
+  ctest --test-dir build/x11 -R robust.Faults.test_pointer_between_monitors
+or by hand:
+  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo XSCENE=build/x11/tests/x11/xscene \
+  TAVELO_ASAN=build/x11-asan/tavelo python3 tests/robust/robust_test.py Faults.test_pointer_between_monitors
 """
 import os
 import re
@@ -17,23 +19,12 @@ import tempfile
 import time
 import unittest
 
+from tavelotest import BLUE, GREEN, GREY, TAVELO, XSCENE, Desktop, Tavelo, wait_for
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "x11"))
-import e2e_test  # noqa: E402
-from e2e_test import BLUE, GREEN, GREY, XSCENE, Desktop, Tavelo  # noqa: E402
 
 TAVELO_ASAN = os.environ.get("TAVELO_ASAN", "build/x11-asan/tavelo")
 BOX = (1000, 500, 120, 33, BLUE)
-
-
-def wait_for(condition, timeout=10, step=0.1):
-    """The condition's last value, once true or when time is up."""
-    deadline = time.time() + timeout
-    while True:
-        value = condition()
-        if value or time.time() >= deadline:
-            return value
-        time.sleep(step)
 
 
 def read_text(path):
@@ -55,16 +46,6 @@ def recording_contexts(desktop):
 
 def connections_of(desktop, pid):
     return int(poke(desktop, "clients", pid))
-
-
-def start(desktop, env=None, program=None):
-    """Tavelo started from `program` (the tested build by default)."""
-    saved = e2e_test.TAVELO
-    e2e_test.TAVELO = program or saved
-    try:
-        return Tavelo(desktop, env)
-    finally:
-        e2e_test.TAVELO = saved
 
 
 def wait_exit(tavelo, timeout=15):
@@ -160,7 +141,7 @@ class ExitPaths(unittest.TestCase):
         try:
             desktop.scene(GREY, BOX)
             before = desktop.clients()
-            tavelo = start(desktop, env(desktop) if env else None)
+            tavelo = Tavelo(desktop, env(desktop) if env else None)
             try:
                 return self.end(name, desktop, tavelo, before, act, status, message, server_lives)
             finally:
@@ -235,11 +216,8 @@ class ExitPaths(unittest.TestCase):
             return dict(desktop.env, PATH=bin_dir + ":" + os.environ["PATH"])
 
         def close_after_link(desktop, tavelo):
-            tavelo.click_menu_about()
-            about = tavelo.find_window("About")
-            desktop.run("xdotool", "windowmove", str(about), "700", "200")
-            time.sleep(0.3)
-            desktop.run("xdotool", "mousemove", "790", "313", "click", "1")  # the link label
+            about = tavelo.open_about()
+            tavelo.click_link()
             pid = wait_for(lambda: read_text(browser["pidfile"]))
             self.assertTrue(pid, "the link started no browser")
             browser["pid"] = int(pid)
@@ -298,7 +276,7 @@ class Faults(unittest.TestCase):
         self.addCleanup(self.desktop.stop)
 
     def start(self):
-        self.tavelo = start(self.desktop)
+        self.tavelo = Tavelo(self.desktop)
         self.addCleanup(self.tavelo.stop)
 
     def assertReadout(self, x, y, expected):
@@ -416,7 +394,7 @@ class Load(unittest.TestCase):
         desktop = Desktop()
         self.addCleanup(desktop.stop)
         desktop.scene(GREEN, BOX)
-        tavelo = start(desktop, dict(desktop.env, **env_extra), program)
+        tavelo = Tavelo(desktop, dict(desktop.env, **env_extra), program)
         self.addCleanup(tavelo.stop)
         poke(desktop, "motion", 100, 600, 690, 50, 2, 600, 700)
         self.assertEqual(tavelo.wait_readout("1920x1080"), "1920x1080")
@@ -439,9 +417,11 @@ class Load(unittest.TestCase):
         self.assertEqual(errors, "", errors[-4000:])
 
     def test_hundred_thousand_movements_under_the_sanitizers(self):
-        if not os.path.exists(TAVELO_ASAN):
-            self.skipTest("no sanitizer build at %s (cmake --preset x11-asan && "
-                          "cmake --build build/x11-asan --target tavelo)" % TAVELO_ASAN)
+        # A missing build is a failure, never a skip: the suite would pass
+        # without having tried the program under the sanitizers at all.
+        self.assertTrue(os.path.exists(TAVELO_ASAN),
+                        "no sanitizer build at %s (cmake --preset x11-asan && "
+                        "cmake --build build/x11-asan --target tavelo)" % TAVELO_ASAN)
         # Full stacks, so that the suppressions can name where fontconfig allocated.
         self.flood(TAVELO_ASAN, {
             "ASAN_OPTIONS": "detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=40",
@@ -449,7 +429,7 @@ class Load(unittest.TestCase):
                             % os.path.join(HERE, "lsan.supp"),
             "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"})
         # The memory figures of the plain build, without the sanitizers' own.
-        self.flood(os.path.abspath(e2e_test.TAVELO), {})
+        self.flood(os.path.abspath(TAVELO), {})
 
 
 class StayOnTop(unittest.TestCase):
@@ -459,7 +439,7 @@ class StayOnTop(unittest.TestCase):
         desktop.scene(GREY, BOX)
         manager = WindowManager(desktop)
         self.addCleanup(manager.stop)
-        tavelo = start(desktop)
+        tavelo = Tavelo(desktop)
         self.addCleanup(tavelo.stop)
         main = tavelo.window
         cover = Cover(desktop)

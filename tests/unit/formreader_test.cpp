@@ -792,12 +792,18 @@ TEST_F(ProgramForms, AboutWindowDefinitionLoadsEveryValue) {
 
   TLabel& Ack = *F.Label4;
   EXPECT_EQ(Ack.Caption(),
-            "This program uses the GNU Standard C++ Library, written by the Free Software Foundation.");
+            "Tavelo uses the GNU Standard C++ Library, written by the Free Software Foundation.");
   ExpectFont(*Ack.Font(), "Courier New", -13, clWindowText, {}, EASTEUROPE_CHARSET);
   EXPECT_TRUE(Ack.WordWrap());
-  // Wrapped at the stored width, the sentence takes more than one line.
+  // Wrapped at the stored width, the sentence fills three lines, and the
+  // label's height fits them (the simulated face at height -13 has the
+  // 8-pixel advance of the real one; tests/x11/about_label_test.cpp checks
+  // the real font).
   EXPECT_EQ(Ack.Width(), 248);
-  EXPECT_GT(Ack.TextLines().size(), 1u);
+  EXPECT_EQ(Ack.TextLines(), (std::vector<std::string>{"Tavelo uses the GNU Standard",
+                                                       "C++ Library, written by the",
+                                                       "Free Software Foundation."}));
+  EXPECT_EQ(Ack.Height(), 3 * backend::FontMetrics(backend::SpecOf(*Ack.Font())).LineHeight);
 }
 
 }  // namespace

@@ -57,18 +57,35 @@ TEST_F(LinkTest, TwelvePointsFollowThePixelsPerInch) {
   EXPECT_EQ(Scaled->Font()->Height(), -20);
 }
 
+// Entering redraws the link at once; leaving only asks for a redraw, which
+// the loop delivers later. Both ask for the link's own rectangle.
 TEST_F(LinkTest, HoveringLightsItUpAndLeavingRestsIt) {
-  int Repaints = Link->RepaintCount();
+  Link->SetBounds(10, 20, Link->Width(), Link->Height());
+  Host->Show();
+  while (backend::ProcessMessage()) {
+  }
+  headless::TWindowState& Window = headless::Window(Host->Handle());
+  int Paints = Window.PaintCount;
+  Window.Invalidated.clear();
+
   Link->Perform(CM_MOUSEENTER);
   EXPECT_EQ(Link->Font()->Color(), clBlue);
   EXPECT_TRUE(Underlined());
-  EXPECT_EQ(Link->RepaintCount(), Repaints + 1);  // at once
-  int Invalidations = Link->InvalidateCount();
+  EXPECT_EQ(Window.PaintCount, Paints + 1);  // at once
+  EXPECT_FALSE(Window.Dirty);
+  ASSERT_FALSE(Window.Invalidated.empty());
+  EXPECT_EQ(Window.Invalidated.back(), Link->RectInForm());
+
+  Window.Invalidated.clear();
   Link->Perform(CM_MOUSELEAVE);
   EXPECT_EQ(Link->Font()->Color(), clBlack);
   EXPECT_FALSE(Underlined());
-  EXPECT_EQ(Link->RepaintCount(), Repaints + 1);  // only asked for
-  EXPECT_GT(Link->InvalidateCount(), Invalidations);
+  EXPECT_EQ(Window.PaintCount, Paints + 1);  // only asked for
+  EXPECT_TRUE(Window.Dirty);
+  ASSERT_FALSE(Window.Invalidated.empty());
+  EXPECT_EQ(Window.Invalidated.back(), Link->RectInForm());
+  EXPECT_TRUE(backend::ProcessMessage());  // the loop paints it
+  EXPECT_EQ(Window.PaintCount, Paints + 2);
 }
 
 TEST_F(LinkTest, WithoutUnderlineHoverChangesOnlyTheColourAndLeaveStillRemovesOne) {

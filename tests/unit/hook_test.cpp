@@ -122,15 +122,18 @@ TEST_F(HookTest, ChainsWithItsOwnHandleAndTheArgumentsUnchanged) {
 
 // The caption is set on every movement; the label redraws only on a change.
 TEST_F(HookTest, MovingWithinOneAreaDoesNotRedrawTheLabel) {
+  Form1->Show();
   headless::FillScreenRect(100, 100, 200, 150, Red);
   MoveTo(120, 120);
-  int Invalidations = Form1->LTavelo->InvalidateCount();
+  headless::TWindowState& Window = headless::Window(Form1->Handle());
+  Window.Invalidated.clear();
   MoveTo(130, 125);
   MoveTo(199, 149);
   EXPECT_EQ(Readout(), "100x50");
-  EXPECT_EQ(Form1->LTavelo->InvalidateCount(), Invalidations);
+  EXPECT_TRUE(Window.Invalidated.empty());
   MoveTo(99, 100);
-  EXPECT_GT(Form1->LTavelo->InvalidateCount(), Invalidations);
+  ASSERT_FALSE(Window.Invalidated.empty());
+  EXPECT_EQ(Window.Invalidated.back(), Form1->LTavelo->RectInForm());
 }
 
 TEST_F(HookTest, MovementWhileAButtonIsHeldIsMeasured) {

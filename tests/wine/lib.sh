@@ -3,9 +3,9 @@
 set -euo pipefail
 : "${WINEPREFIX:?the test prefix (make-prefix.sh makes it)}"
 : "${WINEPROBE:?winprobe.exe}"
-export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-WINE=/usr/lib/wine/wine64
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$HERE/launcher.sh"  # WINE, WINEARCH, WINESERVER: 64-bit, or 32-bit under QEMU
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-wine.XXXXXX")
 PIDS=()  # what we started, stopped at exit, the last started first
 
@@ -15,9 +15,12 @@ cleanup() {
     kill "${PIDS[i]}" 2>/dev/null || true
     wait "${PIDS[i]}" 2>/dev/null || true
   done
+  wine_emulation_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP  # the EXIT trap still cleans up
+wine_emulation_start
 
 fail() {
   echo "FAIL: $*" >&2
@@ -28,11 +31,12 @@ fail() {
   exit 1
 }
 
-# Runs "$@" until it succeeds, for up to $1 seconds.
+# Runs "$@" until it succeeds, for up to $1 seconds (natively; longer under
+# emulation).
 wait_for() {
   local seconds=$1
   shift
-  local deadline=$((SECONDS + seconds))
+  local deadline=$((SECONDS + seconds * WINE_TIME_FACTOR))
   until "$@"; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.2
@@ -41,11 +45,23 @@ wait_for() {
 
 start_display() {
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE:-1024x768}x24" -nolisten tcp -noreset 3>"$WORK/display" \
     2>"$WORK/xvfb.log" &
   PIDS+=($!)
   wait_for 10 grep -q '[0-9]' "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=:$(head -1 "$WORK/display")
+  # A suite's shared server (32 bits) keeps Wine's desktop, sized to the
+  # display it first met: a display of another size needs a new one. The
+  # server ends by itself once its programs have (registry saved), and the
+  # next starts here.
+  if [ "${TAVELO_WINE_BITS:-64}" = 32 ]; then
+    local size=${SCREEN_SIZE:-1024x768} mark="$WINEPREFIX/tavelo-desktop-size"
+    if [ "$(cat "$mark" 2>/dev/null || echo 1024x768)" != "$size" ]; then
+      "$WINESERVER" -w
+      "$WINESERVER" -p10 </dev/null >/dev/null 2>&1
+      echo "$size" >"$mark"
+    fi
+  fi
 }
 
 # Starts the program; a stand-in xdg-open on PATH (the shell's web handler
@@ -57,7 +73,11 @@ start_program() {
   PATH="$WORK/bin:$PATH" "$WINE" "$1" >"$WORK/program.out" 2>"$WORK/program.err" &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
-  wait_for 30 probe Tavelo || fail "the main window did not appear"
+  # Asked of the X server first: each start of the probe costs seconds when
+  # 32-bit programs are emulated.
+  wait_for 30 xdotool search --onlyvisible --name '^Tavelo$' >/dev/null ||
+    fail "the main window did not appear"
+  wait_for 10 probe Tavelo || fail "the main window did not appear to Windows programs"
 }
 
 # Sets ${2:-W}_<key> from what winprobe reports of the visible window
@@ -106,7 +126,7 @@ run_at() { python3 "$HERE/runs.py" "$1" "$2" "$3"; }
 # Waits until the readout shows what the screen holds at the pointer (x, y);
 # leaves the readout in $shown.
 expect_readout_matches_screen() {
-  local x=$1 y=$2 deadline=$((SECONDS + 15)) expected
+  local x=$1 y=$2 deadline=$((SECONDS + 15 * WINE_TIME_FACTOR)) expected
   shown=
   while :; do
     screenshot "$WORK/shot.ppm"
@@ -116,4 +136,55 @@ expect_readout_matches_screen() {
     [ $SECONDS -lt $deadline ] || fail "pointer at $x,$y: readout '$shown', screen has '$expected'"
     sleep 0.3
   done
+}
+
+# Gives the test prefix another screen density (LogPixels, as the display
+# settings do) for the Wine programs started after it; no Wine program may
+# run meanwhile. The prefix goes back to 96 when the test ends.
+set_prefix_dpi() {
+  local reg="$WORK/dpi.reg" key
+  {
+    printf 'REGEDIT4\n'
+    for key in 'HKEY_CURRENT_USER\Control Panel\Desktop' \
+      'HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+      printf '\n[%s]\n"LogPixels"=dword:%08x\n' "$key" "$1"
+    done
+  } >"$reg"
+  "$WINE" regedit /S "Z:${reg//\//\\}" || fail "regedit could not set LogPixels to $1"
+  wine_settle
+  [ "$1" = 96 ] || trap 'stop_program; set_prefix_dpi 96; cleanup' EXIT
+}
+
+# Ends the program started last, if it still runs, and waits for Wine to go.
+stop_program() {
+  [ -n "${PROGRAM_PID-}" ] || return 0
+  kill "$PROGRAM_PID" 2>/dev/null || true
+  wait "$PROGRAM_PID" 2>/dev/null || true
+  PROGRAM_PID=
+  wine_settle
+}
+
+# Drags the main window (W_* from a probe of "Tavelo") down, out of the way
+# of the About window, which opens over it; then opens About from the menu.
+# Leaves the About window's figures in A_*.
+open_about() {
+  xdotool mousemove $((W_window_left + 30)) $((W_window_top + 8)) mousedown 1 \
+    mousemove $((W_window_left + 40)) $((W_window_top + 100)) \
+    mousemove $((W_window_left + 30)) $((W_window_top + 400)) mouseup 1
+  wait_for 5 eval 'probe Tavelo && [ "$W_window_top" -ge 500 ]' || fail "the main window did not move"
+  click_at $((W_client_left + 15)) "$W_menubar_y"
+  wait_for 10 probe About A || fail "the About menu did not open the About window"
+}
+
+# Presses the main window's close box; the program must end with status 0
+# and have reported nothing.
+close_main_window_expect_success() {
+  click_at "$W_closebox_x" "$W_closebox_y"
+  wait_for 15 eval '! kill -0 $PROGRAM_PID 2>/dev/null' ||
+    fail "the program still runs after its close box was pressed"
+  local status=0
+  wait "$PROGRAM_PID" || status=$?
+  PROGRAM_PID=
+  [ "$status" = 0 ] || fail "the program ended with status $status"
+  [ ! -s "$WORK/program.err" ] || fail "the program reported errors"
 }

@@ -1,17 +1,23 @@
-# Makes the throwaway 64-bit Wine prefix the tests run in, unless it is
-# already there: make-prefix.sh DIR
+# Makes the throwaway Wine prefix the tests run in, unless it is already
+# there: make-prefix.sh DIR. 64-bit, or 32-bit with TAVELO_WINE_BITS=32 (see
+# launcher.sh).
 set -euo pipefail
 mkdir -p "$1"
 prefix=$(realpath "$1")
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ -f "$prefix/.tavelo-ready" ]; then
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/launcher.sh"
+if [ -f "$prefix/.tavelo-ready" ] && [ "$(cat "$prefix/.tavelo-ready")" = "$WINEARCH" ]; then
   exit 0
 fi
+trap wine_emulation_stop EXIT
+trap 'exit 143' TERM INT HUP
+wine_emulation_start
+started=$SECONDS
 rm -rf "$prefix"
 mkdir -p "$prefix"
 # No display: the prefix is made without windows (and without asking to
 # install Mono or Gecko, which the program does not need).
-env -u DISPLAY /usr/lib/wine/wine64 wineboot --init
+env -u DISPLAY "$WINE" wineboot --init
 # Wine's own fonts (MS Sans Serif of the forms, Marlett of the caption
 # buttons) are not found where Debian installs them; a prefix takes fonts
 # from its Fonts folder.
@@ -29,6 +35,7 @@ REGEDIT4
 "Decorated"="N"
 REG
 reg=$(realpath "$prefix/settings.reg")
-env -u DISPLAY /usr/lib/wine/wine64 regedit /S "Z:${reg//\//\\}"
-/usr/lib/wine/wineserver -w
-touch "$prefix/.tavelo-ready"
+env -u DISPLAY "$WINE" regedit /S "Z:${reg//\//\\}"
+"$WINESERVER" -w
+echo "$WINEARCH" >"$prefix/.tavelo-ready"
+echo "make-prefix: a $WINEARCH prefix in $((SECONDS - started)) s"

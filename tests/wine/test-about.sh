@@ -8,15 +8,7 @@ start_program "$1"
 href=$(sed -n "s/^ *HREF = '\(.*\)'\$/\1/p" "$HERE/../../ui/about/Unit2.dfm")
 [ -n "$href" ] || fail "no HREF in Unit2.dfm"
 
-# The About window opens over the readout: drag the main window by its
-# caption down out of its way first.
-xdotool mousemove $((W_window_left + 30)) $((W_window_top + 8)) mousedown 1 \
-  mousemove $((W_window_left + 40)) $((W_window_top + 100)) \
-  mousemove $((W_window_left + 30)) $((W_window_top + 400)) mouseup 1
-wait_for 5 eval 'probe Tavelo && [ "$W_window_top" -ge 500 ]' || fail "the main window did not move"
-
-click_at $((W_client_left + 15)) "$W_menubar_y"
-wait_for 10 probe About A || fail "the About menu did not open the About window"
+open_about
 what="the About window"
 expect A_window_left 316 "$what"
 expect A_window_top 161 "$what"

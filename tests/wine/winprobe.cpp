@@ -4,11 +4,26 @@
 //   winprobe window TITLE   key=value lines about the visible form window
 //                           captioned TITLE (exit status 1 if there is none)
 //   winprobe url FILE URL   appends URL to FILE: a stand-in web browser
+//   winprobe close TITLE    asks the form window captioned TITLE and its
+//                           owner (the taskbar entry) to close, in every way
+//                           a user can: WM_CLOSE and the system's Close command
+//   winprobe cancel-journal TITLE
+//                           posts WM_CANCELJOURNAL to the thread of the form
+//                           window captioned TITLE, as the system does when
+//                           the user cancels journaling (Ctrl+Esc)
+//   winprobe flat           a white full-screen window until killed: a scene
+//                           of one colour, the longest measurement there is
+//   winprobe move X1 Y1 X2 Y2 COUNT PAUSE_MS
+//                           moves the pointer COUNT times with SendInput,
+//                           alternating between the two points, and prints
+//                           how long each call took to return (ms)
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,10 +50,14 @@ void PrintRect(const char* Name, const RECT& R) {
               Name, R.right, Name, R.bottom);
 }
 
-int DescribeWindow(const char* Title) {
+HWND FindForm(const char* Title) {
   TSearch Search{Title, nullptr};
   EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&Search));
-  HWND Window = Search.Found;
+  return Search.Found;
+}
+
+int DescribeWindow(const char* Title) {
+  HWND Window = FindForm(Title);
   if (Window == nullptr) return 1;
   LONG_PTR Style = GetWindowLongPtrA(Window, GWL_STYLE);
   LONG_PTR ExStyle = GetWindowLongPtrA(Window, GWL_EXSTYLE);
@@ -92,11 +111,88 @@ int RecordUrl(const char* File, const char* Url) {
   return 0;
 }
 
+int CloseWindow(const char* Title) {
+  HWND Window = FindForm(Title);
+  if (Window == nullptr) return 1;
+  HWND Owner = GetWindow(Window, GW_OWNER);
+  for (HWND Target : {Window, Owner}) {
+    if (Target == nullptr) continue;
+    PostMessageA(Target, WM_SYSCOMMAND, SC_CLOSE, 0);  // Alt+F4, the window menu, the taskbar
+    PostMessageA(Target, WM_CLOSE, 0, 0);
+  }
+  return 0;
+}
+
+int CancelJournal(const char* Title) {
+  HWND Window = FindForm(Title);
+  if (Window == nullptr) return 1;
+  return PostThreadMessageA(GetWindowThreadProcessId(Window, nullptr), WM_CANCELJOURNAL, 0, 0) ? 0 : 1;
+}
+
+LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_ERASEBKGND) {
+    RECT R;
+    GetClientRect(Window, &R);
+    FillRect(reinterpret_cast<HDC>(WParam), &R, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return 1;
+  }
+  return DefWindowProcA(Window, Msg, WParam, LParam);
+}
+
+int ShowFlatScene() {
+  WNDCLASSA Class{};
+  Class.lpfnWndProc = FlatProc;
+  Class.hInstance = GetModuleHandleA(nullptr);
+  Class.lpszClassName = "WinprobeFlat";
+  Class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  RegisterClassA(&Class);
+  HWND Window = CreateWindowExA(0, Class.lpszClassName, "flat", WS_POPUP | WS_VISIBLE, 0, 0,
+                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                nullptr, nullptr, Class.hInstance, nullptr);
+  if (Window == nullptr) return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  MSG Msg;
+  while (GetMessageA(&Msg, nullptr, 0, 0) > 0) DispatchMessageA(&Msg);
+  return 0;
+}
+
+int MovePointer(char** Args) {
+  const POINT Points[2] = {{std::atoi(Args[0]), std::atoi(Args[1])},
+                           {std::atoi(Args[2]), std::atoi(Args[3])}};
+  int Count = std::atoi(Args[4]), Pause = std::atoi(Args[5]);
+  int Width = GetSystemMetrics(SM_CXSCREEN), Height = GetSystemMetrics(SM_CYSCREEN);
+  LARGE_INTEGER Frequency, Start, End;
+  QueryPerformanceFrequency(&Frequency);
+  std::vector<double> Took;
+  for (int I = 0; I < Count; ++I) {
+    const POINT& P = Points[I % 2];
+    INPUT Input{};
+    Input.type = INPUT_MOUSE;
+    Input.mi.dx = static_cast<LONG>(P.x * 65535LL / (Width - 1));
+    Input.mi.dy = static_cast<LONG>(P.y * 65535LL / (Height - 1));
+    Input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    QueryPerformanceCounter(&Start);
+    if (SendInput(1, &Input, sizeof Input) != 1) return 1;
+    QueryPerformanceCounter(&End);
+    Took.push_back(1000.0 * static_cast<double>(End.QuadPart - Start.QuadPart) /
+                   static_cast<double>(Frequency.QuadPart));
+    Sleep(static_cast<DWORD>(Pause));
+  }
+  for (double Ms : Took) std::printf("%.2f\n", Ms);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "window") == 0) return DescribeWindow(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "url") == 0) return RecordUrl(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: winprobe window TITLE | winprobe url FILE URL\n");
+  if (argc == 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "cancel-journal") == 0) return CancelJournal(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "flat") == 0) return ShowFlatScene();
+  if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
+  std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
+                       " cancel-journal TITLE | move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
   return 2;
 }

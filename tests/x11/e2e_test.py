@@ -3,204 +3,21 @@
 scenes painted on the root window, and the readout read back as a person
 would, from a screenshot of the window through tesseract.
 
-Run one case:  TAVELO=build/x11/tavelo XSCENE=build/x11/tests/x11/xscene \
+Run one case:  ctest --test-dir build/x11 -R e2e.Readout.test_flat_box_gives_its_size
+or by hand:    PYTHONPATH=tests/lib TAVELO=build/x11/tavelo XSCENE=build/x11/tests/x11/xscene \
                python3 tests/x11/e2e_test.py Readout.test_flat_box_gives_its_size
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-TAVELO = os.environ.get("TAVELO", "build/x11/tavelo")
-XSCENE = os.environ.get("XSCENE", "build/x11/tests/x11/xscene")
+from tavelotest import (BLUE, GREEN, GREY, MAIN_HEIGHT, MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, RED,
+                        Desktop, Tavelo)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-GREY, WHITE, BLUE, RED, GREEN = "808080", "ffffff", "3366cc", "cc2200", "11aa44"
-# Where the main window sits (its form definition): scenes keep clear of it.
-MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT = 252, 119, 216, 85
-
-
-class Desktop:
-    """An Xvfb of our own on a free display, stopped by its process id."""
-
-    def __init__(self, size="1920x1080x24", extra=()):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset",
-             *extra],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
-
-    def run(self, *args, check=True):
-        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True,
-                              timeout=60)
-
-    def scene(self, background, *rects):
-        """rects: (x, y, width, height, colour)"""
-        args = [XSCENE, "root", background]
-        for r in rects:
-            args += [str(v) for v in r]
-        self.run(*args)
-
-    def move(self, x, y):
-        self.run("xdotool", "mousemove", str(x), str(y))
-
-    def clients(self):
-        return int(self.run(XSCENE, "clients").stdout)
-
-    def stop(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            self.server.wait(timeout=10)
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        m = re.compile(rb"\s*(#[^\n]*\n\s*)*(\S+)").match(data, pos)
-        fields.append(m.group(2))
-        pos = m.end()
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    w, h = int(fields[1]), int(fields[2])
-    pixels = data[pos + 1:pos + 1 + w * h * 3]
-    return w, h, pixels
-
-
-def write_ocr_image(path, w, h, pixels, top):
-    """The rows from `top` down, doubled in size, on a white border: the
-    shape tesseract reads best."""
-    scale, border = 2, 24
-    out_w = w * scale + 2 * border
-    white_row = b"\xff\xff\xff" * out_w
-    rows = [white_row] * border
-    for y in range(top, h):
-        row = pixels[y * w * 3:(y + 1) * w * 3]
-        wide = b"".join(row[x * 3:x * 3 + 3] * scale for x in range(w))
-        line = b"\xff\xff\xff" * border + wide + b"\xff\xff\xff" * border
-        rows += [line] * scale
-    rows += [white_row] * border
-    with open(path, "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (out_w, len(rows)))
-        f.write(b"".join(rows))
-
-
-class Tavelo:
-    """The program under test, started on a desktop."""
-
-    def __init__(self, desktop, env=None):
-        self.desktop = desktop
-        self.tmp = tempfile.mkdtemp(prefix="tavelo-e2e-")
-        self.stderr = open(os.path.join(self.tmp, "stderr"), "w+")
-        self.proc = subprocess.Popen([TAVELO], env=env or desktop.env, stderr=self.stderr)
-        self.window = self.find_window("Tavelo")
-
-    def find_window(self, name, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            r = self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
-                                 "--name", "^%s$" % name, check=False)
-            if r.stdout.split():
-                return int(r.stdout.split()[0])
-            if self.proc.poll() is not None:
-                raise AssertionError("tavelo ended with %s: %s" % (self.proc.returncode, self.errors()))
-            time.sleep(0.1)
-        raise AssertionError("no visible window %r" % name)
-
-    def visible(self, name):
-        r = self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
-                             "--name", "^%s$" % name, check=False)
-        return bool(r.stdout.split())
-
-    def screenshot(self, window):
-        path = os.path.join(self.tmp, "shot.ppm")
-        self.desktop.run("import", "-window", str(window), "-depth", "8", path)
-        return read_ppm(path)
-
-    def tesseract(self, w, h, pixels, psm):
-        path = os.path.join(self.tmp, "ocr.ppm")
-        write_ocr_image(path, w, h, pixels, 0)
-        r = subprocess.run(["tesseract", path, "-", "--psm", str(psm)], capture_output=True,
-                           text=True, timeout=60)
-        return r.stdout.strip()
-
-    def ocr_rows(self, window, top, bottom, psm=7):
-        """The text in one band of rows of a window."""
-        w, h, pixels = self.screenshot(window)
-        bottom = min(bottom, h)
-        return self.tesseract(w, bottom - top, pixels[top * w * 3:bottom * w * 3], psm)
-
-    def ocr(self, window, psm, skip_menu):
-        w, h, pixels = self.screenshot(window)
-        top = 0
-        if skip_menu:  # the client area starts at the first row as white as the form
-            while top < h and pixels[top * w * 3:top * w * 3 + 3] != b"\xff\xff\xff":
-                top += 1
-        return self.tesseract(w, h - top, pixels[top * w * 3:], psm)
-
-    def readout(self):
-        return self.ocr(self.window, 7, True).replace(" ", "")
-
-    def readout_by_glyph(self, count):
-        """The readout read one character cell at a time (the face is
-        monospaced): tesseract takes a row of question marks for twos, but
-        reads each alone."""
-        w, h, pixels = self.screenshot(self.window)
-        top = 0
-        while top < h and pixels[top * w * 3:top * w * 3 + 3] != b"\xff\xff\xff":
-            top += 1
-        dark = [(x, y) for y in range(top, h) for x in range(w)
-                if sum(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3]) < 384]
-        if not dark:
-            return ""
-        left, right = min(x for x, _ in dark), max(x for x, _ in dark) + 1
-        upper, lower = min(y for _, y in dark), max(y for _, y in dark) + 1
-        text = ""
-        for i in range(count):
-            x0 = left + (right - left) * i // count
-            x1 = left + (right - left) * (i + 1) // count
-            cell = b"".join(pixels[(y * w + x0) * 3:(y * w + x1) * 3] for y in range(upper, lower))
-            text += self.tesseract(x1 - x0, lower - upper, cell, 10)
-        return text
-
-    def wait_readout(self, expected, timeout=20):
-        """The readout once it shows `expected`, or the last one read."""
-        deadline, seen = time.time() + timeout, None
-        while time.time() < deadline:
-            seen = self.readout()
-            if seen == expected:
-                break
-            time.sleep(0.2)
-        return seen
-
-    def click_menu_about(self):
-        self.desktop.run("xdotool", "mousemove", str(MAIN_LEFT + 18), str(MAIN_TOP + 8), "click", "1")
-
-    def errors(self):
-        self.stderr.flush()
-        self.stderr.seek(0)
-        return self.stderr.read()
-
-    def close(self, window=None):
-        self.desktop.run(XSCENE, "close", str(window or self.window))
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.stderr.close()
 
 
 class Case(unittest.TestCase):
@@ -286,6 +103,45 @@ class Depth16(Readout):
     size = "1920x1080x16"
 
 
+class Scaling(unittest.TestCase):
+    """The screen's density (Xft.dpi, as a desktop's scaling sets it): the
+    window keeps its stored layout, scaled, and the readout still fits. The
+    window manager's frame lies outside our window, so the stored outer size
+    less the menu bar is the client area at 96 pixels per inch."""
+
+    def window_at(self, dpi):
+        """The main window's width, menu bar height and client height, and its readout over a box."""
+        desktop = Desktop()
+        self.addCleanup(desktop.stop)
+        desktop.scene(GREY, Readout.BOX)
+        resources = os.path.join(tempfile.mkdtemp(prefix="tavelo-dpi-"), "resources")
+        with open(resources, "w") as f:
+            f.write("Xft.dpi: %d\n" % dpi)
+        desktop.run("xrdb", "-merge", resources)
+        tavelo = Tavelo(desktop)
+        self.addCleanup(tavelo.stop)
+        w, h, pixels = tavelo.screenshot(tavelo.window)
+        # The bar ends where the form's white begins (its right end is bare bar).
+        x = w - 2
+        bar = next(y for y in range(h) if pixels[(y * w + x) * 3:(y * w + x) * 3 + 3] == b"\xff\xff\xff")
+        desktop.move(1050, 515)
+        readout = tavelo.wait_readout("120x33")
+        tavelo.stop()
+        desktop.stop()
+        return w, bar, h - bar, readout
+
+    def test_client_area_is_the_stored_one_scaled(self):
+        width, bar, client, readout = self.window_at(96)
+        self.assertEqual((width, bar + client, readout), (MAIN_WIDTH, MAIN_HEIGHT, "120x33"))
+        for dpi in (144, 192):
+            with self.subTest(dpi=dpi):
+                w, b, c, readout = self.window_at(dpi)
+                self.assertAlmostEqual(w, width * dpi / 96, delta=2)
+                self.assertAlmostEqual(c, client * dpi / 96, delta=2)
+                self.assertAlmostEqual(b, bar * dpi / 96, delta=3)  # the menu bar follows the density too
+                self.assertEqual(readout, "120x33")
+
+
 class Failures(unittest.TestCase):
     def test_lost_server_ends_with_one_clear_line_and_failure_status(self):
         desktop = Desktop()
@@ -362,28 +218,19 @@ class About(Case):
         self.tavelo = Tavelo(self.desktop, env)
         self.addCleanup(self.tavelo.stop)
 
-    def open_about(self):
-        self.tavelo.click_menu_about()
-        about = self.tavelo.find_window("About")
-        # Out of the way of the readout (there is no window manager to do it).
-        self.desktop.run("xdotool", "windowmove", str(about), "700", "200")
-        time.sleep(0.3)
-        return about
-
     def link_address(self):
         with open(os.path.join(HERE, "..", "..", "ui", "about", "Unit2.dfm")) as f:
             return re.search(r"HREF = '([^']*)'", f.read()).group(1)
 
     def test_about_window_shows_texts_and_link_opens(self):
-        about = self.open_about()
+        about = self.tavelo.open_about()
         # The name and version: Label1, 29 pixels down, 18 high.
         deadline, text = time.time() + 10, ""
         while text != "Tavelo ver. 0.10" and time.time() < deadline:
             text = self.tavelo.ocr_rows(about, 22, 54)
         self.assertEqual(text, "Tavelo ver. 0.10")
         self.assertRegex(self.tavelo.ocr(about, 6, False), r"tavelo\.org")
-        # The link label sits at 82,103 in the window's client area.
-        self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")
+        self.tavelo.click_link()
         deadline = time.time() + 10
         while not os.path.exists(self.opened) and time.time() < deadline:
             time.sleep(0.1)
@@ -399,8 +246,32 @@ class About(Case):
         self.tavelo.click_menu_about()
         self.tavelo.find_window("About")
 
+    def test_windows_offer_the_border_icons_their_forms_ask_for(self):
+        about = self.tavelo.open_about()
+
+        def motif(window):
+            """(functions, decorations) of a window's Motif hints."""
+            out = self.desktop.run("xprop", "-id", str(window), "_MOTIF_WM_HINTS").stdout
+            values = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+            self.assertEqual(len(values), 5, out)
+            return values[1], values[2]
+
+        resize, close, minimise, maximise = 2, 32, 8, 16  # functions
+        decor_resize, decor_menu, decor_min, decor_max = 4, 16, 32, 64
+        # The About form: a single border with the window menu, minimise and maximise boxes.
+        functions, decorations = motif(about)
+        self.assertEqual(functions & (resize | close | minimise | maximise),
+                         close | minimise | maximise)
+        self.assertEqual(decorations & (decor_resize | decor_menu | decor_min | decor_max),
+                         decor_menu | decor_min | decor_max)
+        # The main form: a sizeable tool window with the window menu alone.
+        functions, decorations = motif(self.tavelo.window)
+        self.assertEqual(functions & (resize | close | minimise | maximise), resize | close)
+        self.assertEqual(decorations & (decor_resize | decor_menu | decor_min | decor_max),
+                         decor_resize | decor_menu)
+
     def test_readout_follows_pointer_while_about_is_open(self):
-        self.open_about()
+        self.tavelo.open_about()
         self.desktop.move(1050, 515)
         self.assertReadout("120x33")
         self.assertTrue(self.tavelo.visible("About"))

@@ -6,8 +6,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,8 +26,8 @@ struct TBox {
 // Paints the root window's background: a flat colour and some boxes.
 void PaintRoot(unsigned long Background, const std::vector<TBox>& Boxes) {
   Display* D = x11::Connect();
-  Window R = x11::Root;
-  Pixmap P = XCreatePixmap(D, R, 1920, 1080, static_cast<unsigned>(x11::Depth));
+  Window R = x11::X.Root;
+  Pixmap P = XCreatePixmap(D, R, 1920, 1080, static_cast<unsigned>(x11::X.Depth));
   GC Gc = XCreateGC(D, P, 0, nullptr);
   auto Fill = [&](unsigned long Rgb, int X, int Y, int W, int H) {
     XSetForeground(D, Gc,
@@ -60,8 +62,12 @@ class RootScreen : public ::testing::Test {
   void TearDown() override {
     std::system(
         "xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
-    x11::SetReadAhead(256);
+    XSync(x11::X.Dpy, False);
+    x11::CheckScreenChanges();
+    x11::SetReadAhead(Default);
+    x11::X.Reads.BeforeRequest = nullptr;
   }
+  const int Default = x11::ReadAhead();
   HDC Dc = nullptr;
 };
 
@@ -93,8 +99,8 @@ TEST_F(RootScreen, MetricsAndOriginFollowThePrimaryMonitor) {
   EXPECT_EQ(GetPixel(Dc, -961, 0), CLR_INVALID);
   EXPECT_EQ(GetPixel(Dc, 959, 1079), 0xBADCFEu);
   EXPECT_EQ(GetPixel(Dc, 960, 1079), CLR_INVALID);
-  XTestFakeMotionEvent(x11::Dpy, x11::Scr, 50, 60, CurrentTime);
-  XSync(x11::Dpy, False);
+  XTestFakeMotionEvent(x11::X.Dpy, x11::X.Scr, 50, 60, CurrentTime);
+  XSync(x11::X.Dpy, False);
   POINT P{0, 0};
   ASSERT_TRUE(GetCursorPos(&P));
   EXPECT_EQ(P.x, 50 - 960);
@@ -139,12 +145,88 @@ TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
   std::vector<COLORREF> Single, Ahead;
   x11::SetReadAhead(0);
   for (auto [X, Y] : Reads) Single.push_back(GetPixel(Dc, X, Y));
-  x11::SetReadAhead(256);
+  x11::SetReadAhead(Default);
   for (auto [X, Y] : Reads) Ahead.push_back(GetPixel(Dc, X, Y));
   ASSERT_EQ(Single.size(), Ahead.size());
   for (std::size_t I = 0; I < Reads.size(); ++I)
     ASSERT_EQ(Ahead[I], Single[I])
         << "read " << I << " at " << Reads[I].first << "," << Reads[I].second;
+}
+
+// The root window shrunk and grown again by another client, as a monitor
+// unplugged and plugged in again does.
+void ShrinkRoot() { ASSERT_EQ(std::system("xrandr --output screen --off --fb 1000x800"), 0); }
+void RestoreRoot() {
+  ASSERT_EQ(std::system("xrandr --fb 1920x1080 --output screen --auto"), 0);
+  XSync(x11::X.Dpy, False);
+  x11::CheckScreenChanges();
+}
+
+// A screen that shrinks between a read's bounds check and its request: the
+// reads it takes away give CLR_INVALID, one line says why, and reading goes
+// on (an X error here used to end the program).
+TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
+  ASSERT_EQ(GetPixel(Dc, 1500, 500), 0x808080u);  // on the screen before it shrinks
+  bool Shrunk = false;
+  x11::X.Reads.BeforeRequest = [&](int, int) {
+    if (!Shrunk) ShrinkRoot();
+    Shrunk = true;
+  };
+  x11::X.Source->BeginMeasurement();
+  testing::internal::CaptureStderr();
+  // A measurement along a row that the shrunk screen no longer has, with
+  // requests sent ahead of the reads.
+  std::vector<COLORREF> Row;
+  for (int X = 1500; X < 1600; ++X) Row.push_back(GetPixel(Dc, X, 500));
+  EXPECT_EQ(GetPixel(Dc, 10, 10), 0x808080u);  // what is left reads as before
+  std::string Errors = testing::internal::GetCapturedStderr();
+  x11::X.Reads.BeforeRequest = nullptr;
+  RestoreRoot();
+  ASSERT_TRUE(Shrunk);
+  for (std::size_t I = 0; I < Row.size(); ++I) EXPECT_EQ(Row[I], CLR_INVALID) << "read " << I;
+  EXPECT_EQ(Errors,
+            "tavelo: reading the screen pixel at 1500,500 failed (X error 8); such reads give "
+            "CLR_INVALID\n");
+  PaintRoot(0x808080, {});
+  EXPECT_EQ(GetPixel(Dc, 1500, 500), 0x808080u);
+}
+
+// The hook's reads of one movement never take a reply to a request sent
+// during an earlier one: between them the screen may have changed.
+std::vector<COLORREF> RowSeen;
+LRESULT CALLBACK ReadRowAtPointer(int Code, WPARAM, LPARAM Message) {
+  const EVENTMSG* M = reinterpret_cast<const EVENTMSG*>(Message);
+  if (Code == HC_ACTION && M->message == WM_MOUSEMOVE) {
+    RowSeen.clear();
+    for (int I = 0; I < 40; ++I)
+      RowSeen.push_back(
+          GetPixel(GetDC(nullptr), static_cast<int>(M->paramL) + I, static_cast<int>(M->paramH)));
+  }
+  return 0;
+}
+
+std::vector<COLORREF> RowAfterMovementTo(int X, int Y) {
+  RowSeen.clear();
+  XTestFakeMotionEvent(x11::X.Dpy, x11::X.Scr, X, Y, CurrentTime);
+  XSync(x11::X.Dpy, False);
+  auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RowSeen.empty() && std::chrono::steady_clock::now() < Deadline)
+    if (!backend::ProcessMessage()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return RowSeen;
+}
+
+TEST_F(RootScreen, EachMovementReadsTheScreenAsItIsThen) {
+  HHOOK Hook = SetWindowsHookExA(WH_JOURNALRECORD, ReadRowAtPointer, nullptr, 0);
+  ASSERT_NE(Hook, nullptr);
+  PaintRoot(0x808080, {});
+  std::vector<COLORREF> Grey(40, 0x808080u);
+  EXPECT_EQ(RowAfterMovementTo(200, 300), Grey);
+  // Right after the first movement's reads, the row on from them changes;
+  // the next movement starts where the first left off.
+  PaintRoot(0x808080, {{240, 300, 100, 1, 0x00FF00}});
+  std::vector<COLORREF> Green(40, 0x00FF00u);
+  EXPECT_EQ(RowAfterMovementTo(240, 300), Green);
+  EXPECT_TRUE(UnhookWindowsHookEx(Hook));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ object FormaOProgramie: TFormaOProgramie
     Width = 248
     Height = 48
     Caption =
-      'This program uses the GNU Standard C++ Library, ' +
+      'Tavelo uses the GNU Standard C++ Library, ' +
       'written by the Free Software Foundation.'
     Font.Charset = EASTEUROPE_CHARSET
     Font.Color = clWindowText

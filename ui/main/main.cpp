@@ -1,18 +1,19 @@
-#include <cstdio>
 #include <exception>
 
 #include "ui/main/tavelo.h"
+#include "vcl/diagnostics.h"
 #include "vcl/forms.h"
 
 int main() {
-  int ExitCode = 0;
   try {
     TaveloMain();
   } catch (const std::exception& E) {
-    std::fprintf(stderr, "tavelo: %s\n", E.what());
-    ExitCode = 1;
+    // Only start-up lets an error through (a form that cannot be loaded): the
+    // program cannot run. The forms made so far go first, which removes the hook.
+    DoneApplication();
+    vcl::Fatal("%s", E.what());
   }
   // The forms go here, the main window's last: that removes the hook.
   DoneApplication();
-  return ExitCode;
+  return 0;
 }

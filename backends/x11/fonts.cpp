@@ -1,0 +1,153 @@
+// Fonts by their stored names through fontconfig and Xft, text extents, and
+// the program's text as UTF-8.
+#include <X11/Xft/Xft.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <set>
+
+#include "backends/x11/x11.h"
+
+using backend::TFontSpec;
+
+namespace x11 {
+
+// Text as the form definitions hold it: UTF-8 when it is valid UTF-8, else
+// Latin-1.
+static bool ValidUtf8(const std::string& S) {
+  for (std::size_t I = 0; I < S.size();) {
+    unsigned char C = static_cast<unsigned char>(S[I]);
+    int More = C < 0x80 ? 0 : (C >> 5) == 6 ? 1 : (C >> 4) == 14 ? 2 : (C >> 3) == 30 ? 3 : -1;
+    if (More < 0 || S.size() - I <= static_cast<std::size_t>(More)) return false;
+    for (int K = 1; K <= More; ++K)
+      if ((static_cast<unsigned char>(S[I + static_cast<std::size_t>(K)]) >> 6) != 2) return false;
+    I += static_cast<std::size_t>(More) + 1;
+  }
+  return true;
+}
+
+std::string ToUtf8(const std::string& Text) {
+  if (ValidUtf8(Text)) return Text;
+  std::string Out;
+  for (unsigned char C : Text) {
+    if (C < 0x80) {
+      Out += static_cast<char>(C);
+    } else {
+      Out += static_cast<char>(0xC0 | C >> 6);
+      Out += static_cast<char>(0x80 | (C & 0x3F));
+    }
+  }
+  return Out;
+}
+
+// "MS Sans Serif" has no free face of its name; Liberation Sans keeps its
+// 13-pixel line at height -11 and about its width.
+static const char FontAliases[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same">
+    <family>MS Sans Serif</family>
+    <accept><family>Liberation Sans</family><family>Arimo</family><family>DejaVu Sans</family></accept>
+  </alias>
+</fontconfig>
+)";
+
+static void InitFonts() {
+  static bool Done = false;
+  if (Done) return;
+  Done = true;
+  Connect();
+  if (!FcInit()) backend::ReportFatal("cannot initialise fontconfig");
+  if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                      reinterpret_cast<const FcChar8*>(FontAliases), FcTrue))
+    backend::ReportProblem("cannot add the font alias for \"MS Sans Serif\"");
+}
+
+// The families fontconfig treats as the asked-for face itself (the name and
+// its metric-compatible aliases); anything else is a fallback.
+static bool IsOwnFace(FcPattern* Asked, const FcChar8* Family) {
+  FcValue V;
+  FcValueBinding B;
+  for (int I = 0; FcPatternGetWithBinding(Asked, FC_FAMILY, I, &V, &B) == FcResultMatch; ++I)
+    if (V.type == FcTypeString && B != FcValueBindingWeak && FcStrCmpIgnoreCase(V.u.s, Family) == 0)
+      return true;
+  return false;
+}
+
+// A face missing is reported once per name; the fallback is used.
+static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool Italic) {
+  FcPattern* P = FcPatternCreate();
+  FcPatternAddString(P, FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.c_str()));
+  FcPatternAddDouble(P, FC_PIXEL_SIZE, PixelSize);
+  FcPatternAddInteger(P, FC_WEIGHT, Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(P, FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, P, FcMatchPattern);
+  XftDefaultSubstitute(X.Dpy, X.Scr, P);
+  FcResult Result;
+  FcPattern* Match = FcFontMatch(nullptr, P, &Result);
+  static std::set<std::string> Warned;
+  FcChar8* Family = nullptr;
+  if (Match && FcPatternGetString(Match, FC_FAMILY, 0, &Family) == FcResultMatch &&
+      !IsOwnFace(P, Family) && Warned.insert(Name).second)
+    backend::ReportProblem(Format("font \"%s\" not found; using \"%s\"", Name.c_str(),
+                                  reinterpret_cast<char*>(Family)));
+  FcPatternDestroy(P);
+  XftFont* F = Match ? XftFontOpenPattern(X.Dpy, Match) : nullptr;
+  if (!F) {
+    if (Match) FcPatternDestroy(Match);
+    if (Warned.insert(Name).second)
+      backend::ReportProblem(
+          Format("cannot open font \"%s\"; using the default sans-serif face", Name.c_str()));
+    std::string Fallback = "sans-serif:pixelsize=" + std::to_string(PixelSize);
+    F = XftFontOpenName(X.Dpy, X.Scr, Fallback.c_str());
+    if (!F) backend::ReportFatal(Format("cannot open any font, not even \"%s\"", Fallback.c_str()));
+  }
+  return F;
+}
+
+// A negative height is the character height, which is the pixel size;
+// a positive one is the whole cell, ascent and descent together.
+XftFont* OpenFont(const TFontSpec& Font) {
+  InitFonts();
+  static std::map<std::string, XftFont*> Cache;
+  bool Bold = Font.Style.Contains(fsBold), Italic = Font.Style.Contains(fsItalic);
+  std::string Key =
+      Font.Name + '\n' + std::to_string(Font.Height) + (Bold ? "b" : "") + (Italic ? "i" : "");
+  auto I = Cache.find(Key);
+  if (I != Cache.end()) return I->second;
+  int Height = Font.Height == 0 ? -11 : Font.Height;
+  XftFont* F;
+  if (Height < 0) {
+    F = Open(Font.Name, -Height, Bold, Italic);
+  } else {
+    F = Open(Font.Name, Height, Bold, Italic);
+    int Cell = F->ascent + F->descent;
+    if (Cell > 0 && Cell != Height) {
+      XftFont* Sized = Open(Font.Name, static_cast<double>(Height) * Height / Cell, Bold, Italic);
+      XftFontClose(X.Dpy, F);
+      F = Sized;
+    }
+  }
+  Cache[Key] = F;
+  return F;
+}
+
+TSize Extent(XftFont* F, const std::string& Utf8) {
+  XGlyphInfo G{};
+  XftTextExtentsUtf8(X.Dpy, F, reinterpret_cast<const FcChar8*>(Utf8.data()),
+                     static_cast<int>(Utf8.size()), &G);
+  return {G.xOff, F->ascent + F->descent};
+}
+
+}  // namespace x11
+
+using namespace x11;
+
+TSize backend::TextExtent(const TFontSpec& Font, const std::string& Text) {
+  return Extent(OpenFont(Font), ToUtf8(Text));
+}
+
+backend::TTextMetrics backend::FontMetrics(const TFontSpec& Font) {
+  XftFont* F = OpenFont(Font);
+  return {F->ascent, F->descent, F->ascent + F->descent};
+}

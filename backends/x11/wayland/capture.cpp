@@ -1,0 +1,361 @@
+#include "backends/x11/wayland/capture.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace wayland {
+
+struct TStream {
+  TCapture::TImpl* Owner = nullptr;
+  int Index = 0;
+  pw_stream* Stream = nullptr;
+  spa_hook Listener{};
+  spa_video_info_raw Format{};
+  TPixelLayout Layout = TPixelLayout::BGRx;
+  // The newest frame's pixels. Copied out, not held: a buffer kept from the
+  // compositor left it one short, and every round of its buffers one
+  // pointer-only update went missing.
+  std::vector<std::uint8_t> Copy;
+  int CopyStride = 0;
+  bool HasFrame = false;
+  bool Streaming = false;
+  spa_source* FirstFrameTimer = nullptr;
+  int Nudges = 0;
+};
+
+struct TCapture::TImpl {
+  TCapture* Self = nullptr;
+  pw_loop* Loop = nullptr;
+  pw_context* Context = nullptr;
+  pw_core* Core = nullptr;
+  spa_hook CoreListener{};
+  pw_registry* Registry = nullptr;
+  spa_hook RegistryListener{};
+  int ListedSeq = -1;
+  std::vector<std::uint32_t> Nodes;
+  std::vector<std::string> Serials;  // each node's object serial, once listed
+  std::vector<std::unique_ptr<TStream>> Streams;
+  bool Failed = false;
+  long Frames = 0, PointerOnly = 0;
+
+  void Fail(const std::string& Why) {
+    if (Failed) return;
+    Failed = true;
+    if (Self->OnFailed) Self->OnFailed(Why);
+  }
+};
+
+static bool LayoutOf(spa_video_format F, TPixelLayout& L) {
+  switch (F) {
+    case SPA_VIDEO_FORMAT_BGRx:
+    case SPA_VIDEO_FORMAT_BGRA:
+      L = TPixelLayout::BGRx;
+      return true;
+    case SPA_VIDEO_FORMAT_RGBx:
+    case SPA_VIDEO_FORMAT_RGBA:
+      L = TPixelLayout::RGBx;
+      return true;
+    case SPA_VIDEO_FORMAT_xRGB:
+    case SPA_VIDEO_FORMAT_ARGB:
+      L = TPixelLayout::xRGB;
+      return true;
+    case SPA_VIDEO_FORMAT_xBGR:
+    case SPA_VIDEO_FORMAT_ABGR:
+      L = TPixelLayout::xBGR;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Room for the pointer's metadata with a bitmap of up to W x H.
+static constexpr int CursorMetaSize(int W, int H) {
+  return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + W * H * 4;
+}
+
+static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
+  TStream& S = *static_cast<TStream*>(Data);
+  if (!Param || Id != SPA_PARAM_Format) return;
+  uint32_t MediaType, MediaSubtype;
+  if (spa_format_parse(Param, &MediaType, &MediaSubtype) < 0 || MediaType != SPA_MEDIA_TYPE_video ||
+      MediaSubtype != SPA_MEDIA_SUBTYPE_raw)
+    return;
+  if (spa_format_video_raw_parse(Param, &S.Format) < 0 || !LayoutOf(S.Format.format, S.Layout)) {
+    S.Owner->Fail("the screen cast offered a pixel format Tavelo cannot read");
+    return;
+  }
+  int W = static_cast<int>(S.Format.size.width), H = static_cast<int>(S.Format.size.height);
+  if (S.Owner->Self->OnFrameSize) S.Owner->Self->OnFrameSize(S.Index, W, H);
+
+  // Buffers in shared memory we can read directly; the pointer as metadata,
+  // with a size range (a fixed size gets no pointer position from mutter).
+  uint8_t Buffer[1024];
+  spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
+  const spa_pod* Params[3];
+  Params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &B, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+      SPA_POD_CHOICE_RANGE_Int(16, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
+      SPA_POD_Int(W * H * 4), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(W * 4), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
+  Params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &B, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+  Params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &B, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+      SPA_PARAM_META_size,
+      SPA_POD_CHOICE_RANGE_Int(CursorMetaSize(64, 64), CursorMetaSize(1, 1), CursorMetaSize(512, 512))));
+  pw_stream_update_params(S.Stream, Params, 3);
+}
+
+// mutter paints a first frame when a stream starts, but drops it when our
+// buffers are not in place yet, and then sends none until that monitor's
+// picture changes: a still screen would never be seen. So while a stream
+// has no frame, the program is asked now and then to repaint its own window
+// (which makes the compositor paint, and send, a frame of its monitor).
+static const int FirstFrameWaitMs = 250;
+static const int MostNudges = 40;
+
+static void ArmFirstFrameTimer(TStream& S) {
+  timespec Value{0, FirstFrameWaitMs * 1000000L};
+  pw_loop_update_timer(S.Owner->Loop, S.FirstFrameTimer, &Value, nullptr, false);
+}
+
+static void OnFirstFrameTimer(void* Data, uint64_t) {
+  TStream& S = *static_cast<TStream*>(Data);
+  if (S.HasFrame || S.Nudges >= MostNudges) return;
+  ++S.Nudges;
+  if (S.Owner->Self->OnNoFrameYet) S.Owner->Self->OnNoFrameYet(S.Index);
+  ArmFirstFrameTimer(S);
+}
+
+static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
+  TStream& S = *static_cast<TStream*>(Data);
+  if (State == PW_STREAM_STATE_STREAMING && !S.Streaming) {
+    S.Streaming = true;
+    if (!S.HasFrame) ArmFirstFrameTimer(S);
+  }
+  if (State == PW_STREAM_STATE_ERROR)
+    S.Owner->Fail(std::string("the screen cast failed (") + (Error ? Error : "no reason given") +
+                  "): start Tavelo again to measure");
+  else if (State == PW_STREAM_STATE_UNCONNECTED && S.Streaming)
+    S.Owner->Fail("the screen cast ended: start Tavelo again to measure");
+}
+
+static bool HasPixels(const spa_buffer* B) {
+  if (B->n_datas < 1 || !B->datas[0].data || !B->datas[0].chunk) return false;
+  const spa_chunk* C = B->datas[0].chunk;
+  if (C->size == 0 || (C->flags & SPA_CHUNK_FLAG_CORRUPTED)) return false;
+  auto* Header = static_cast<spa_meta_header*>(spa_buffer_find_meta_data(B, SPA_META_Header, sizeof(spa_meta_header)));
+  return !(Header && (Header->flags & SPA_META_HEADER_FLAG_CORRUPTED));
+}
+
+static void OnProcess(void* Data) {
+  TStream& S = *static_cast<TStream*>(Data);
+  TCapture& C = *S.Owner->Self;
+  while (pw_buffer* B = pw_stream_dequeue_buffer(S.Stream)) {
+    auto* Cursor = static_cast<spa_meta_cursor*>(
+        spa_buffer_find_meta_data(B->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
+    if (HasPixels(B->buffer)) {
+      ++S.Owner->Frames;
+      const spa_data& D = B->buffer->datas[0];
+      int H = static_cast<int>(S.Format.size.height);
+      S.CopyStride = D.chunk->stride > 0 ? D.chunk->stride : static_cast<int>(S.Format.size.width) * 4;
+      std::size_t Bytes =
+          std::min<std::size_t>(static_cast<std::size_t>(S.CopyStride) * H, D.maxsize - D.chunk->offset);
+      const auto* From = static_cast<const std::uint8_t*>(D.data) + D.chunk->offset;
+      S.Copy.assign(From, From + Bytes);
+      S.HasFrame = true;
+    } else {
+      ++S.Owner->PointerOnly;
+    }
+    // The frame is in place before the movement it goes with is reported.
+    if (Cursor && spa_meta_cursor_is_valid(Cursor) && C.OnPointer)
+      C.OnPointer(S.Index, Cursor->position.x, Cursor->position.y);
+    pw_stream_queue_buffer(S.Stream, B);
+  }
+}
+
+static const pw_stream_events StreamEvents = [] {
+  pw_stream_events E{};
+  E.version = PW_VERSION_STREAM_EVENTS;
+  E.state_changed = OnStateChanged;
+  E.param_changed = OnParamChanged;
+  E.process = OnProcess;
+  return E;
+}();
+
+static void OnCoreError(void* Data, uint32_t Id, int, int Res, const char* Message) {
+  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  if (Id == PW_ID_CORE)
+    I.Fail(std::string("lost the connection to PipeWire (") + (Message ? Message : std::strerror(-Res)) +
+           "): start Tavelo again to measure");
+}
+
+static bool ConnectStreams(TCapture::TImpl& I);
+
+// The portal names nodes by id, but a stream's target is found by object
+// serial (an id is matched against serials, and may hit another node): the
+// registry lists each node's serial, and once it has listed them all the
+// streams connect.
+static void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t, const spa_dict* Props) {
+  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  if (!Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
+  const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL);
+  for (std::size_t N = 0; N < I.Nodes.size(); ++N)
+    if (I.Nodes[N] == Id && Serial) I.Serials[N] = Serial;
+}
+
+static const pw_registry_events RegistryEvents = [] {
+  pw_registry_events E{};
+  E.version = PW_VERSION_REGISTRY_EVENTS;
+  E.global = OnGlobal;
+  return E;
+}();
+
+static void OnCoreDone(void* Data, uint32_t Id, int Seq) {
+  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  if (Id != PW_ID_CORE || Seq != I.ListedSeq || !I.Streams.empty()) return;
+  ConnectStreams(I);
+}
+
+static const pw_core_events CoreEvents = [] {
+  pw_core_events E{};
+  E.version = PW_VERSION_CORE_EVENTS;
+  E.error = OnCoreError;
+  E.done = OnCoreDone;
+  return E;
+}();
+
+static bool ConnectStreams(TCapture::TImpl& I) {
+  spa_rectangle MinSize{1, 1}, DefSize{1920, 1080}, MaxSize{16384, 16384};
+  spa_fraction MinRate{0, 1}, DefRate{60, 1}, MaxRate{1000, 1};
+  for (std::size_t N = 0; N < I.Nodes.size(); ++N) {
+    auto S = std::make_unique<TStream>();
+    S->Owner = &I;
+    S->Index = static_cast<int>(I.Streams.size());
+    pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                             PW_KEY_MEDIA_ROLE, "Screen", nullptr);
+    std::uint32_t Target = I.Nodes[N];
+    if (!I.Serials[N].empty()) {
+      pw_properties_set(Props, PW_KEY_TARGET_OBJECT, I.Serials[N].c_str());
+      Target = PW_ID_ANY;
+    }
+    S->Stream = pw_stream_new(I.Core, "Tavelo", Props);
+    if (!S->Stream) {
+      I.Fail("could not make a PipeWire stream");
+      return false;
+    }
+    pw_stream_add_listener(S->Stream, &S->Listener, &StreamEvents, S.get());
+    S->FirstFrameTimer = pw_loop_add_timer(I.Loop, OnFirstFrameTimer, S.get());
+    uint8_t Buffer[1024];
+    spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
+    const spa_pod* Format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &B, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
+                               SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&DefSize, &MinSize, &MaxSize),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
+    auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+    if (pw_stream_connect(S->Stream, PW_DIRECTION_INPUT, Target, Flags, &Format, 1) < 0) {
+      I.Fail("could not connect to the screen cast's PipeWire stream");
+      return false;
+    }
+    I.Streams.push_back(std::move(S));
+  }
+  return true;
+}
+
+TCapture::TCapture() : FImpl(std::make_unique<TImpl>()) { FImpl->Self = this; }
+
+TCapture::~TCapture() {
+  TImpl& I = *FImpl;
+  for (auto& S : I.Streams) {
+    if (S->FirstFrameTimer) pw_loop_destroy_source(I.Loop, S->FirstFrameTimer);
+    spa_hook_remove(&S->Listener);
+    pw_stream_destroy(S->Stream);
+  }
+  I.Streams.clear();
+  if (I.Registry) {
+    spa_hook_remove(&I.RegistryListener);
+    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(I.Registry));
+  }
+  if (I.Core) {
+    spa_hook_remove(&I.CoreListener);
+    pw_core_disconnect(I.Core);
+  }
+  if (I.Context) pw_context_destroy(I.Context);
+  if (I.Loop) {
+    pw_loop_leave(I.Loop);
+    pw_loop_destroy(I.Loop);
+  }
+}
+
+bool TCapture::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
+  TImpl& I = *FImpl;
+  static bool Initialised = false;
+  if (!Initialised) pw_init(nullptr, nullptr), Initialised = true;
+  I.Loop = pw_loop_new(nullptr);
+  if (!I.Loop) {
+    close(Fd);
+    I.Fail("could not make a PipeWire loop");
+    return false;
+  }
+  pw_loop_enter(I.Loop);  // served from our message loop, on this thread only
+  I.Context = pw_context_new(I.Loop, nullptr, 0);
+  if (!I.Context) {
+    close(Fd);
+    I.Fail("could not make a PipeWire context");
+    return false;
+  }
+  I.Core = pw_context_connect_fd(I.Context, Fd, nullptr, 0);
+  if (!I.Core) {
+    I.Fail(std::string("could not connect to PipeWire through the portal (") + std::strerror(errno) + ")");
+    return false;
+  }
+  pw_core_add_listener(I.Core, &I.CoreListener, &CoreEvents, &I);
+
+  I.Nodes = Nodes;
+  I.Serials.assign(Nodes.size(), "");
+  I.Registry = pw_core_get_registry(I.Core, PW_VERSION_REGISTRY, 0);
+  if (!I.Registry) {
+    I.Fail("could not list PipeWire's objects");
+    return false;
+  }
+  pw_registry_add_listener(I.Registry, &I.RegistryListener, &RegistryEvents, &I);
+  I.ListedSeq = pw_core_sync(I.Core, PW_ID_CORE, 0);
+  return true;
+}
+
+int TCapture::Fd() const { return FImpl->Loop ? pw_loop_get_fd(FImpl->Loop) : -1; }
+
+void TCapture::Dispatch() {
+  if (FImpl->Loop) pw_loop_iterate(FImpl->Loop, 0);
+}
+
+TFrameView TCapture::Frame(int Stream) const {
+  TFrameView V;
+  if (Stream < 0 || Stream >= static_cast<int>(FImpl->Streams.size())) return V;
+  const TStream& S = *FImpl->Streams[Stream];
+  if (!S.HasFrame) return V;
+  V.Data = S.Copy.data();
+  V.Width = static_cast<int>(S.Format.size.width);
+  V.Height = static_cast<int>(S.Format.size.height);
+  V.Stride = S.CopyStride;
+  V.Layout = S.Layout;
+  if (static_cast<long long>(V.Stride) * V.Height > static_cast<long long>(S.Copy.size())) return TFrameView{};
+  return V;
+}
+
+long TCapture::Frames() const { return FImpl->Frames; }
+long TCapture::PointerOnly() const { return FImpl->PointerOnly; }
+
+}  // namespace wayland

@@ -1,0 +1,337 @@
+#include "backends/x11/wayland/portal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace wayland {
+
+static const char* const Desktop = "org.freedesktop.portal.Desktop";
+static const char* const DesktopPath = "/org/freedesktop/portal/desktop";
+static const char* const ScreenCast = "org.freedesktop.portal.ScreenCast";
+
+// Source types, cursor modes and persistence, as the portal numbers them.
+static const std::uint32_t MonitorSources = 1;
+static const std::uint32_t CursorAsMetadata = 4;
+static const std::uint32_t PersistUntilRevoked = 2;
+
+TPortal::~TPortal() { Close(); }
+
+void TPortal::Close() {
+  FCallSlot = sd_bus_slot_unref(FCallSlot);
+  FResponseSlot = sd_bus_slot_unref(FResponseSlot);
+  FClosedSlot = sd_bus_slot_unref(FClosedSlot);
+  // Closing our connection ends the portal session and its streams.
+  if (FBus) FBus = sd_bus_flush_close_unref(FBus);
+  if (FStep != TStep::Failed) FStep = TStep::Idle;
+}
+
+void TPortal::Fail(const std::string& Why) {
+  if (FStep == TStep::Failed) return;
+  Close();
+  FStep = TStep::Failed;
+  if (OnFailed) OnFailed(Why);
+}
+
+int TPortal::Fd() const { return FBus ? sd_bus_get_fd(FBus) : -1; }
+
+short TPortal::Events() const {
+  if (!FBus) return 0;
+  int E = sd_bus_get_events(FBus);
+  return static_cast<short>(E < 0 ? POLLIN : E);
+}
+
+void TPortal::Dispatch() {
+  // A handler may fail and close the bus: look again after each message.
+  while (FBus) {
+    int R = sd_bus_process(FBus, nullptr);
+    if (R < 0) {
+      Fail(std::string("the session bus connection failed (") + std::strerror(-R) +
+           "); start Tavelo again to measure");
+      return;
+    }
+    if (R == 0) return;
+  }
+}
+
+sd_bus_message* TPortal::NewCall(const char* Interface, const char* Method) {
+  sd_bus_message* M = nullptr;
+  if (sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, Interface, Method) < 0) return nullptr;
+  return M;
+}
+
+// The portal answers a request on an object named after our connection and a
+// token we choose; its Response is subscribed to before the call goes out.
+std::string TPortal::NextRequestPath(std::string& Token) {
+  Token = "tavelo" + std::to_string(++FTokenCount);
+  return std::string(DesktopPath) + "/request/" + FSender + "/" + Token;
+}
+
+bool TPortal::Call(const char* Method, sd_bus_message* M) {
+  FCallSlot = sd_bus_slot_unref(FCallSlot);
+  int R = M ? sd_bus_call_async(FBus, &FCallSlot, M, OnReply, this, 0) : -ENOMEM;
+  sd_bus_message_unref(M);
+  if (R < 0) {
+    Fail(std::string("could not ask the screen-cast portal (") + Method + ": " + std::strerror(-R) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool TPortal::Begin(const std::string& RestoreToken) {
+  FRestoreToken = RestoreToken;
+  int R = sd_bus_open_user(&FBus);
+  if (R < 0) {
+    FBus = nullptr;
+    Fail(std::string("no session bus to reach the screen-cast portal (") + std::strerror(-R) +
+         "): run Tavelo inside the desktop session, or log into an X11 session");
+    return false;
+  }
+  const char* Unique = nullptr;
+  if ((R = sd_bus_get_unique_name(FBus, &Unique)) < 0) {
+    Fail(std::string("the session bus gave no name (") + std::strerror(-R) + ")");
+    return false;
+  }
+  FSender = Unique + 1;  // ":1.42" -> "1_42"
+  for (char& C : FSender)
+    if (C == '.') C = '_';
+  FStep = TStep::CursorModes;
+  sd_bus_message* M = nullptr;
+  sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, "org.freedesktop.DBus.Properties", "Get");
+  if (M) sd_bus_message_append(M, "ss", ScreenCast, "AvailableCursorModes");
+  return Call("AvailableCursorModes", M);
+}
+
+// Subscribes to the Response of the request about to be made.
+static bool Subscribe(sd_bus* Bus, sd_bus_slot** Slot, const std::string& Path,
+                      sd_bus_message_handler_t Handler, void* Self) {
+  *Slot = sd_bus_slot_unref(*Slot);
+  return sd_bus_match_signal(Bus, Slot, nullptr, Path.c_str(), "org.freedesktop.portal.Request",
+                             "Response", Handler, Self) >= 0;
+}
+
+void TPortal::Next() {
+  std::string Token;
+  std::string Path = NextRequestPath(Token);
+  if (FStep != TStep::OpenRemote && !Subscribe(FBus, &FResponseSlot, Path, OnResponse, this)) {
+    Fail("could not subscribe to the screen-cast portal's answers on the session bus");
+    return;
+  }
+  sd_bus_message* M = nullptr;
+  switch (FStep) {
+    case TStep::CreateSession:
+      M = NewCall(ScreenCast, "CreateSession");
+      if (M) sd_bus_message_append(M, "a{sv}", 2, "handle_token", "s", Token.c_str(), "session_handle_token", "s",
+                                   "tavelo");
+      Call("CreateSession", M);
+      return;
+    case TStep::SelectSources:
+      M = NewCall(ScreenCast, "SelectSources");
+      if (!M) break;
+      sd_bus_message_append(M, "o", FSession.c_str());
+      if (FRestoreToken.empty())
+        sd_bus_message_append(M, "a{sv}", 5, "handle_token", "s", Token.c_str(), "types", "u", MonitorSources,
+                              "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata, "persist_mode", "u",
+                              PersistUntilRevoked);
+      else
+        sd_bus_message_append(M, "a{sv}", 6, "handle_token", "s", Token.c_str(), "types", "u", MonitorSources,
+                              "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata, "persist_mode", "u",
+                              PersistUntilRevoked, "restore_token", "s", FRestoreToken.c_str());
+      Call("SelectSources", M);
+      return;
+    case TStep::Start:
+      M = NewCall(ScreenCast, "Start");
+      if (M) sd_bus_message_append(M, "osa{sv}", FSession.c_str(), "", 1, "handle_token", "s", Token.c_str());
+      Call("Start", M);
+      return;
+    case TStep::OpenRemote:
+      M = NewCall(ScreenCast, "OpenPipeWireRemote");
+      if (M) sd_bus_message_append(M, "oa{sv}", FSession.c_str(), 0);
+      Call("OpenPipeWireRemote", M);
+      return;
+    default:
+      return;
+  }
+  Fail("out of memory asking the screen-cast portal");
+}
+
+int TPortal::OnReply(sd_bus_message* M, void* Self, sd_bus_error*) {
+  TPortal& P = *static_cast<TPortal*>(Self);
+  if (sd_bus_message_is_method_error(M, nullptr)) {
+    const sd_bus_error* E = sd_bus_message_get_error(M);
+    std::string Name = E && E->name ? E->name : "an error";
+    std::string Text = E && E->message ? E->message : "";
+    if (P.FStep == TStep::SelectSources && !P.FRestoreToken.empty()) {
+      // A kept permission the portal cannot read (a damaged file, another
+      // portal's token): ask the user again instead.
+      P.FRestoreToken.clear();
+      P.Next();
+      return 0;
+    }
+    if (P.FStep == TStep::CursorModes)
+      P.Fail("no screen-cast portal answers on this Wayland session (" + Name +
+             "): install xdg-desktop-portal with the desktop's back end (GNOME: xdg-desktop-portal-gnome, "
+             "KDE: xdg-desktop-portal-kde), or log into an X11 session");
+    else
+      P.Fail("the screen-cast portal refused a request (" + Name + (Text.empty() ? "" : ": " + Text) +
+             "); start Tavelo again, or log into an X11 session");
+    return 0;
+  }
+  if (P.FStep == TStep::CursorModes)
+    P.HandleCursorModes(M);
+  else if (P.FStep == TStep::OpenRemote)
+    P.HandleRemote(M);
+  // The other calls answer with the request's path; their result comes as its Response.
+  return 0;
+}
+
+void TPortal::HandleCursorModes(sd_bus_message* M) {
+  std::uint32_t Modes = 0;
+  if (sd_bus_message_enter_container(M, 'v', "u") < 0 || sd_bus_message_read(M, "u", &Modes) < 0) {
+    Fail("the screen-cast portal gave no cursor modes: it is too old to report the pointer's position");
+    return;
+  }
+  if (!(Modes & CursorAsMetadata)) {
+    Fail("this desktop's screen cast gives no pointer position (as on wlroots compositors such as sway): "
+         "log into a GNOME, KDE Plasma or X11 session to measure");
+    return;
+  }
+  FStep = TStep::CreateSession;
+  Next();
+}
+
+// Reads a{sv} results, calling Each(key, message positioned at the variant).
+template <typename F>
+static bool ReadResults(sd_bus_message* M, F Each) {
+  if (sd_bus_message_enter_container(M, 'a', "{sv}") < 0) return false;
+  while (sd_bus_message_enter_container(M, 'e', "sv") > 0) {
+    const char* Key = nullptr;
+    if (sd_bus_message_read(M, "s", &Key) < 0) return false;
+    if (!Each(std::string(Key))) sd_bus_message_skip(M, "v");
+    sd_bus_message_exit_container(M);
+  }
+  sd_bus_message_exit_container(M);
+  return true;
+}
+
+static bool ReadString(sd_bus_message* M, std::string& Out) {
+  const char* Contents = nullptr;
+  char Type = 0;
+  if (sd_bus_message_peek_type(M, &Type, &Contents) < 0 || Type != 'v' || !Contents) return false;
+  if (std::strcmp(Contents, "s") && std::strcmp(Contents, "o")) return false;
+  const char* S = nullptr;
+  sd_bus_message_enter_container(M, 'v', Contents);
+  sd_bus_message_read_basic(M, Contents[0], &S);
+  sd_bus_message_exit_container(M);
+  Out = S ? S : "";
+  return true;
+}
+
+static bool ReadPair(sd_bus_message* M, int& A, int& B) {
+  if (sd_bus_message_enter_container(M, 'v', "(ii)") < 0) return false;
+  std::int32_t X = 0, Y = 0;
+  bool Ok = sd_bus_message_read(M, "(ii)", &X, &Y) >= 0;
+  sd_bus_message_exit_container(M);
+  A = X, B = Y;
+  return Ok;
+}
+
+static bool ReadStreams(sd_bus_message* M, std::vector<TPortalStream>& Out) {
+  if (sd_bus_message_enter_container(M, 'v', "a(ua{sv})") < 0) return false;
+  if (sd_bus_message_enter_container(M, 'a', "(ua{sv})") < 0) return false;
+  while (sd_bus_message_enter_container(M, 'r', "ua{sv}") > 0) {
+    TPortalStream S;
+    sd_bus_message_read(M, "u", &S.Node);
+    ReadResults(M, [&](const std::string& Key) {
+      if (Key == "position") return ReadPair(M, S.Geometry.X, S.Geometry.Y);
+      if (Key == "size") return ReadPair(M, S.Geometry.Width, S.Geometry.Height);
+      return false;
+    });
+    sd_bus_message_exit_container(M);
+    Out.push_back(S);
+  }
+  sd_bus_message_exit_container(M);
+  sd_bus_message_exit_container(M);
+  return true;
+}
+
+int TPortal::OnResponse(sd_bus_message* M, void* Self, sd_bus_error*) {
+  static_cast<TPortal*>(Self)->HandleResponse(M);
+  return 0;
+}
+
+int TPortal::OnClosed(sd_bus_message*, void* Self, sd_bus_error*) {
+  static_cast<TPortal*>(Self)->Fail(
+      "the desktop ended screen sharing; the readout stops here: start Tavelo again to measure");
+  return 0;
+}
+
+void TPortal::HandleResponse(sd_bus_message* M) {
+  std::uint32_t Code = 2;
+  if (sd_bus_message_read(M, "u", &Code) < 0) Code = 2;
+  if (Code == 1) {
+    Fail("screen sharing was not allowed (the dialog was cancelled): start Tavelo again and share a screen "
+         "to measure");
+    return;
+  }
+  if (Code != 0) {
+    Fail("the screen-cast portal could not share the screen (answer " + std::to_string(Code) +
+         "): start Tavelo again, or log into an X11 session");
+    return;
+  }
+  switch (FStep) {
+    case TStep::CreateSession: {
+      ReadResults(M, [&](const std::string& Key) { return Key == "session_handle" && ReadString(M, FSession); });
+      if (FSession.empty()) {
+        Fail("the screen-cast portal made no session");
+        return;
+      }
+      FClosedSlot = sd_bus_slot_unref(FClosedSlot);
+      sd_bus_match_signal(FBus, &FClosedSlot, nullptr, FSession.c_str(), "org.freedesktop.portal.Session",
+                          "Closed", OnClosed, this);
+      FStep = TStep::SelectSources;
+      break;
+    }
+    case TStep::SelectSources:
+      FStep = TStep::Start;
+      break;
+    case TStep::Start:
+      FStreams.clear();
+      ReadResults(M, [&](const std::string& Key) {
+        if (Key == "streams") return ReadStreams(M, FStreams);
+        if (Key == "restore_token") return ReadString(M, FNewToken);
+        return false;
+      });
+      if (FStreams.empty()) {
+        Fail("the screen-cast portal shared no monitor: start Tavelo again and choose a screen");
+        return;
+      }
+      FStep = TStep::OpenRemote;
+      break;
+    default:
+      return;
+  }
+  Next();
+}
+
+void TPortal::HandleRemote(sd_bus_message* M) {
+  int Fd = -1;
+  if (sd_bus_message_read(M, "h", &Fd) < 0 || Fd < 0) {
+    Fail("the screen-cast portal gave no PipeWire connection");
+    return;
+  }
+  int Own = fcntl(Fd, F_DUPFD_CLOEXEC, 3);  // the message keeps its own
+  if (Own < 0) {
+    Fail(std::string("could not keep the PipeWire connection (") + std::strerror(errno) + ")");
+    return;
+  }
+  FStep = TStep::Running;
+  FResponseSlot = sd_bus_slot_unref(FResponseSlot);
+  if (OnStarted) OnStarted(Own, FStreams);
+}
+
+}  // namespace wayland

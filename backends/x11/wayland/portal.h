@@ -1,0 +1,70 @@
+// The ScreenCast portal's handshake (org.freedesktop.portal.ScreenCast) on
+// sd-bus, driven from the program's own message loop: every call is sent
+// without waiting, and the answers are taken when the bus fd is readable.
+//
+// CreateSession -> SelectSources (monitors, pointer as metadata, permission
+// kept until revoked) -> Start (the dialog, the first time) ->
+// OpenPipeWireRemote. The connection stays open while streaming: closing it
+// ends the session.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backends/x11/wayland/screenmap.h"
+
+
+namespace wayland {
+
+struct TPortalStream {
+  std::uint32_t Node = 0;
+  TStreamGeometry Geometry;
+};
+
+class TPortal {
+ public:
+  // Called once the streams are granted, with the PipeWire fd (ours to close).
+  std::function<void(int Fd, const std::vector<TPortalStream>& Streams)> OnStarted;
+  // Called at most once, with a line saying what happened and what to do.
+  std::function<void(const std::string& Why)> OnFailed;
+
+  ~TPortal();
+  // Sends the first request; false (after OnFailed) when there is no session bus.
+  bool Begin(const std::string& RestoreToken);
+  void Close();
+  int Fd() const;
+  short Events() const;
+  void Dispatch();
+  const std::string& NewRestoreToken() const { return FNewToken; }
+
+ private:
+  enum class TStep { Idle, CursorModes, CreateSession, SelectSources, Start, OpenRemote, Running, Failed };
+  void Fail(const std::string& Why);
+  bool Call(const char* Method, sd_bus_message* M);
+  sd_bus_message* NewCall(const char* Interface, const char* Method);
+  std::string NextRequestPath(std::string& Token);
+  void Next();
+  static int OnReply(sd_bus_message* M, void* Self, sd_bus_error* Error);
+  static int OnResponse(sd_bus_message* M, void* Self, sd_bus_error* Error);
+  static int OnClosed(sd_bus_message* M, void* Self, sd_bus_error* Error);
+  void HandleCursorModes(sd_bus_message* M);
+  void HandleResponse(sd_bus_message* M);
+  void HandleRemote(sd_bus_message* M);
+
+  sd_bus* FBus = nullptr;
+  sd_bus_slot* FCallSlot = nullptr;
+  sd_bus_slot* FResponseSlot = nullptr;
+  sd_bus_slot* FClosedSlot = nullptr;
+  TStep FStep = TStep::Idle;
+  int FTokenCount = 0;
+  std::string FSender;  // our unique name as request paths spell it
+  std::string FSession;
+  std::string FRestoreToken, FNewToken;
+  std::vector<TPortalStream> FStreams;
+};
+
+}  // namespace wayland

@@ -1,0 +1,86 @@
+// The cost of one screen pixel read on Windows, the measuring's unit of work:
+// GetPixel on the screen's device context (what the program calls), a 1x1
+// BitBlt from it into a DIB section for comparison, and, for scale, a whole
+// row in one BitBlt. Prints microseconds per read; asserts nothing.
+//   readcost.exe [READS]   (default 5000)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+LARGE_INTEGER Frequency;
+
+double Now() {
+  LARGE_INTEGER T;
+  QueryPerformanceCounter(&T);
+  return static_cast<double>(T.QuadPart) / static_cast<double>(Frequency.QuadPart);
+}
+
+// The reads walk along a row, as a measurement does, wrapping at its end.
+template <class F>
+double MicrosecondsPerRead(int Reads, int Width, F Read) {
+  volatile COLORREF Sink = 0;
+  double Start = Now();
+  for (int I = 0; I < Reads; ++I) Sink = Sink ^ Read(I % Width, 100);
+  return (Now() - Start) * 1e6 / Reads;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int Reads = argc > 1 ? std::atoi(argv[1]) : 5000;
+  if (Reads <= 0) Reads = 5000;
+  QueryPerformanceFrequency(&Frequency);
+  HDC Screen = GetDC(nullptr);
+  if (Screen == nullptr) {
+    std::fprintf(stderr, "readcost: GetDC(0) failed (error %lu)\n", GetLastError());
+    return 1;
+  }
+  int Width = GetSystemMetrics(SM_CXSCREEN);
+
+  BITMAPINFO Info{};
+  Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+  Info.bmiHeader.biWidth = Width;
+  Info.bmiHeader.biHeight = -1;
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 32;
+  Info.bmiHeader.biCompression = BI_RGB;
+  void* Bits = nullptr;
+  HDC Memory = CreateCompatibleDC(Screen);
+  HBITMAP Bitmap = CreateDIBSection(Screen, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
+  if (Memory == nullptr || Bitmap == nullptr) {
+    std::fprintf(stderr, "readcost: no memory bitmap (error %lu)\n", GetLastError());
+    return 1;
+  }
+  HGDIOBJ Old = SelectObject(Memory, Bitmap);
+  const auto* Pixels = static_cast<const volatile DWORD*>(Bits);
+
+  double PerGetPixel = MicrosecondsPerRead(Reads, Width, [&](int X, int Y) { return GetPixel(Screen, X, Y); });
+  double PerBitBlt = MicrosecondsPerRead(Reads, Width, [&](int X, int Y) {
+    BitBlt(Memory, 0, 0, 1, 1, Screen, X, Y, SRCCOPY);
+    GdiFlush();
+    return static_cast<COLORREF>(Pixels[0]);
+  });
+  int Rows = Reads / Width + 1;
+  double Start = Now();
+  for (int I = 0; I < Rows; ++I) {
+    BitBlt(Memory, 0, 0, Width, 1, Screen, 0, 100, SRCCOPY);
+    GdiFlush();
+  }
+  double PerRowPixel = (Now() - Start) * 1e6 / (static_cast<double>(Rows) * Width);
+
+  std::printf("screen %dx%d, %d reads each\n", Width, GetSystemMetrics(SM_CYSCREEN), Reads);
+  std::printf("GetPixel on the screen DC:   %8.2f us per read\n", PerGetPixel);
+  std::printf("BitBlt 1x1 from the screen:  %8.2f us per read\n", PerBitBlt);
+  std::printf("BitBlt of a whole row:       %8.3f us per pixel\n", PerRowPixel);
+  std::printf("a flat full-screen movement (2 x (width + height) reads) by GetPixel: %.0f ms\n",
+              PerGetPixel * 2 * (Width + GetSystemMetrics(SM_CYSCREEN)) / 1000);
+
+  SelectObject(Memory, Old);
+  DeleteObject(Bitmap);
+  DeleteDC(Memory);
+  ReleaseDC(nullptr, Screen);
+  return 0;
+}

@@ -1,0 +1,310 @@
+"""A private headless GNOME Wayland session for tests: its own D-Bus session
+bus, PipeWire with WirePlumber, mutter on virtual monitors (with XWayland),
+the permission store and the screen-cast portal with its GNOME back end.
+Everything it starts it stops again, by process id, last started first.
+
+Needs Debian's dbus-daemon, pipewire, wireplumber, mutter, xwayland,
+xdg-desktop-portal, xdg-desktop-portal-gnome, python3-gi, gir1.2-glib-2.0.
+"""
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+LIBEXEC = "/usr/libexec"
+# A bus with nothing to activate: every service of the session is one we
+# start and stop ourselves, and a test without a portal really has none.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SessionError(RuntimeError):
+    pass
+
+
+class Session:
+    """monitors: sizes such as "1920x1080"; portal: start the screen-cast
+    portal (False: a session where nothing answers for it)."""
+
+    def __init__(self, monitors=("1920x1080",), portal=True):
+        self.monitors = list(monitors)
+        self.portal = portal
+        self.procs = []  # (name, Popen), in the order started
+        self.tmp = tempfile.mkdtemp(prefix="tavelo-wl-")
+        self.bus = None
+        self.logs = {}
+
+    # --- starting
+
+    def start(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def _spawn(self, name, args, env=None):
+        log = open(os.path.join(self.tmp, name + ".log"), "w+")
+        self.logs[name] = log
+        proc = subprocess.Popen(args, env=env or self.env, stdout=log, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, cwd=self.home)
+        self.procs.append((name, proc))
+        return proc
+
+    def log(self, name):
+        log = self.logs[name]
+        log.flush()
+        with open(log.name) as f:
+            return f.read()
+
+    def _wait(self, what, ready, timeout=30, proc=None):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if ready():
+                return
+            if proc is not None and proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        names = [n for n, _ in self.procs]
+        raise SessionError("%s did not come up; logs in %s (%s)" % (what, self.tmp, ", ".join(names)))
+
+    def _start(self):
+        self.home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "run")
+        os.makedirs(self.home)
+        os.makedirs(runtime, mode=0o700)
+        socket = os.path.join(runtime, "bus")
+        config = os.path.join(self.tmp, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG % socket)
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")}
+        self.wayland_display = "tavelo-wayland-0"
+        self.env = dict(base, HOME=self.home, XDG_RUNTIME_DIR=runtime, XDG_SESSION_TYPE="wayland",
+                        XDG_CURRENT_DESKTOP="GNOME", DBUS_SESSION_BUS_ADDRESS="unix:path=" + socket,
+                        GSETTINGS_BACKEND="memory", GSK_RENDERER="cairo", GDK_BACKEND="wayland",
+                        NO_AT_BRIDGE="1", WAYLAND_DISPLAY=self.wayland_display)
+        bus = self._spawn("dbus", ["dbus-daemon", "--nofork", "--config-file=" + config])
+        self._wait("the session bus", lambda: os.path.exists(socket), proc=bus)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            "unix:path=" + socket,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+        pw = self._spawn("pipewire", ["pipewire"])
+        self._wait("pipewire", lambda: os.path.exists(os.path.join(runtime, "pipewire-0")), proc=pw)
+        time.sleep(0.5)
+        wp = self._spawn("wireplumber", ["wireplumber"])
+        self._wait("wireplumber", lambda: self.has_name("org.freedesktop.ReserveDevice1.Audio0") or
+                   time.sleep(1.0) is None, proc=wp)
+
+        args = ["mutter", "--headless", "--wayland", "--wayland-display", self.wayland_display]
+        for m in self.monitors:
+            args += ["--virtual-monitor", m]
+        mutter = self._spawn("mutter", args)
+        self._wait("mutter", lambda: self.has_name("org.gnome.Mutter.ScreenCast") and
+                   self._xwayland_display() is not None, proc=mutter)
+        self.display = self._xwayland_display()
+        auth = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))
+        if not auth:
+            raise SessionError("mutter made no XWayland authority file in " + runtime)
+        self.env["DISPLAY"] = self.display
+        self.env["XAUTHORITY"] = auth[0]
+        self._wait("XWayland", lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True)
+                   .returncode == 0, proc=mutter)
+
+        store = self._spawn("permission-store", [LIBEXEC + "/xdg-permission-store", "--replace"])
+        self._wait("the permission store", lambda: self.has_name("org.freedesktop.impl.portal.PermissionStore"),
+                   proc=store)
+        if self.portal:
+            gnome = self._spawn("portal-gnome", [LIBEXEC + "/xdg-desktop-portal-gnome"])
+            self._wait("xdg-desktop-portal-gnome",
+                       lambda: self.has_name("org.freedesktop.impl.portal.desktop.gnome"), proc=gnome)
+            portal = self._spawn("portal", [LIBEXEC + "/xdg-desktop-portal"])
+            self._wait("xdg-desktop-portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=portal)
+
+    def _xwayland_display(self):
+        log = self.log("mutter")
+        m = re.search(r"Using public X11 display (:\d+)", log)
+        return m.group(1) if m else None
+
+    # --- the bus
+
+    def call(self, name, path, interface, method, args=None, reply=None, timeout=10000):
+        return self.bus.call_sync(name, path, interface, method, args,
+                                  GLib.VariantType(reply) if reply else None,
+                                  Gio.DBusCallFlags.NONE, timeout, None)
+
+    def has_name(self, name):
+        r = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                      GLib.Variant("(s)", (name,)), "(b)")
+        return r.unpack()[0]
+
+    def grant_screencast(self, token="0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22", monitors=1):
+        """Pre-seeds the portal's permission for all virtual monitors, as a
+        user's earlier "Share" would have left it; returns the restore token."""
+        streams = [(GLib.Variant("u", 0).unpack(), 1,
+                    GLib.Variant("s", "MetaVendor:MetaVirtualMonitor:0x%02x" % i)) for i in range(monitors)]
+        data = GLib.Variant("(suv)", ("GNOME", 1, GLib.Variant("(xxa(uuv))", (0, 0, streams))))
+        self.call("org.freedesktop.impl.portal.PermissionStore", "/org/freedesktop/impl/portal/PermissionStore",
+                  "org.freedesktop.impl.portal.PermissionStore", "Set",
+                  GLib.Variant("(sbsa{sas}v)", ("screencast", True, token, {"": ["yes"]}, data)))
+        return token
+
+    def seed_restore_token(self, token):
+        """Leaves the token where the program keeps it, as an earlier run would have."""
+        folder = os.path.join(self.home, ".local", "state", "tavelo")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "restore-token"), "w") as f:
+            f.write(token + "\n")
+
+    def restore_token(self):
+        try:
+            with open(os.path.join(self.home, ".local", "state", "tavelo", "restore-token")) as f:
+                return f.read().strip()
+        except FileNotFoundError:
+            return None
+
+    # --- stopping
+
+    def stop_one(self, name):
+        """Stops one service of the session, as when it fails."""
+        for n, proc in self.procs:
+            if n == name and proc.poll() is None:
+                proc.terminate()
+                proc.wait(timeout=10)
+
+    def stop(self):
+        if self.bus is not None:
+            try:
+                self.bus.close_sync(None)
+            except GLib.Error:
+                pass
+            self.bus = None
+        for name, proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.procs = []
+        for log in self.logs.values():
+            log.close()
+        self.logs = {}
+        if os.environ.get("TAVELO_KEEP_SESSION_LOGS"):
+            print("session logs kept in", self.tmp)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class Pointer:
+    """Moves the pointer as a user's mouse would, through mutter's own
+    remote-desktop interface (private to GNOME: for tests only). One stream
+    per monitor: positions are given in screen coordinates and sent to the
+    monitor they fall on. monitors: (connector, x, y, width, height)."""
+
+    def __init__(self, session, monitors=(("Meta-0", 0, 0, 1920, 1080),)):
+        self.session = session
+        self.monitors = list(monitors)
+        rd = session.call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                          "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)").unpack()[0]
+        self.rd = rd
+        sid = session.call("org.gnome.Mutter.RemoteDesktop", rd, "org.freedesktop.DBus.Properties", "Get",
+                           GLib.Variant("(ss)", ("org.gnome.Mutter.RemoteDesktop.Session", "SessionId")),
+                           "(v)").unpack()[0]
+        sc = session.call("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast",
+                          "org.gnome.Mutter.ScreenCast", "CreateSession",
+                          GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", sid)},)),
+                          "(o)").unpack()[0]
+        self.streams = []
+        for connector, *_ in self.monitors:
+            self.streams.append(session.call(
+                "org.gnome.Mutter.ScreenCast", sc, "org.gnome.Mutter.ScreenCast.Session", "RecordMonitor",
+                GLib.Variant("(sa{sv})", (connector, {"cursor-mode": GLib.Variant("u", 2)})), "(o)").unpack()[0])
+        self._rd("Start")
+
+    def _rd(self, method, args=None):
+        return self.session.call("org.gnome.Mutter.RemoteDesktop", self.rd,
+                                 "org.gnome.Mutter.RemoteDesktop.Session", method, args)
+
+    def move(self, x, y):
+        for stream, (_, mx, my, mw, mh) in zip(self.streams, self.monitors):
+            if mx <= x < mx + mw and my <= y < my + mh:
+                self._rd("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (stream, float(x - mx), float(y - my))))
+                return
+        raise ValueError("%d,%d is on no monitor" % (x, y))
+
+    def key(self, keysym):
+        """A key pressed and released (an X keysym)."""
+        for down in (True, False):
+            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, down)))
+
+    def stop(self):
+        try:
+            self._rd("Stop")
+        except GLib.Error:
+            pass
+
+
+class Scene:
+    """The scene helper (wlscene): X windows of known colours and sizes."""
+
+    def __init__(self, session, program):
+        self.proc = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+
+    def _say(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        if self.proc.stdout.readline().strip() != "ok":
+            raise SessionError("the scene helper failed on: " + line)
+
+    def show(self, background, *rects):
+        """rects: (x, y, width, height, colour). Repainted once after a pause:
+        mutter may leave out the last frame of a change."""
+        self._say(" ".join(["scene", background] + [str(v) for r in rects for v in r]))
+        time.sleep(0.4)
+        self._say("repaint")
+
+    def hide_pointer(self):
+        self._say("hide-pointer")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
