@@ -22,6 +22,14 @@ std::string Formatted(const char* Format, va_list Args) {
 
 }  // namespace
 
+std::string vcl::Format(const char* Format, ...) {
+  va_list Args;
+  va_start(Args, Format);
+  std::string Text = Formatted(Format, Args);
+  va_end(Args);
+  return Text;
+}
+
 void vcl::Warn(const char* Format, ...) {
   va_list Args;
   va_start(Args, Format);

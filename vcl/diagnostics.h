@@ -4,7 +4,13 @@
 // docs/DESIGN.md says which faults are fatal and which are survived.
 #pragma once
 
+#include <string>
+
 namespace vcl {
+
+// printf-style text, whole however long: what the back ends hand to
+// backend::ReportProblem and ReportFatal themselves.
+std::string Format(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 
 // A fault the program survives: reported, and the caller carries on.
 void Warn(const char* Format, ...) __attribute__((format(printf, 1, 2)));

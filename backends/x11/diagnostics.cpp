@@ -3,22 +3,12 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "backends/x11/x11.h"
 
 namespace x11 {
-
-std::string Format(const char* Text, ...) {
-  va_list Args;
-  va_start(Args, Text);
-  char Buffer[512];
-  std::vsnprintf(Buffer, sizeof Buffer, Text, Args);
-  va_end(Args);
-  return Buffer;
-}
 
 // Every X error ends the program: the only requests of ours that may fail in
 // the normal run of things, the pixel reads, take their errors themselves.

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "vcl/backend.h"
+#include "vcl/diagnostics.h"
 #include "winapi/winapi.h"
 
 namespace x11 {
@@ -225,9 +226,9 @@ inline TWin* FindWin(Window Id) {
 // display.cpp
 Display* Connect();
 
-// diagnostics.cpp: printf-style text for backend::ReportProblem/ReportFatal,
-// and the X error handlers that report through them.
-std::string Format(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+// diagnostics.cpp: the X error handlers, which report through
+// backend::ReportProblem/ReportFatal (messages made with vcl::Format).
+using vcl::Format;
 void InstallErrorHandlers();
 
 // colours.cpp
