@@ -333,7 +333,8 @@ class TFormParser {
     std::string Name = ExpectIdentifier(What);
     while (FToken.Kind == TTokenKind::Symbol && FToken.Symbol == '.') {
       Advance();
-      Name += "." + ExpectIdentifier("a name after '.'");
+      Name += '.';  // appended apart: GCC 12 warns falsely of overlap on "." + string
+      Name += ExpectIdentifier("a name after '.'");
     }
     return Name;
   }
