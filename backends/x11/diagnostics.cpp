@@ -51,7 +51,7 @@ void backend::ReportFatal(const std::string& Message) {
   if (!X.Dying) {
     X.Dying = true;
     X.HookProc = nullptr;
-    if (X.Source) X.Source->Drop();
+    if (X.Source) X.Source->Abandon();
   }
   std::fflush(stderr);
   _exit(1);

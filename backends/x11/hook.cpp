@@ -13,7 +13,7 @@ bool InputPending() { return X.HookProc && X.Source->Pending(); }
 void DeliverInput() {
   EVENTMSG M;
   if (!InputPending() || !X.Source->Next(M)) return;
-  X.Source->BeginMeasurement();
+  X.Source->StartFreshReads();
   X.HookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
 }
 

@@ -70,8 +70,9 @@ void backend::WaitMessage() {
   constexpr int Room = 6;
   pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   nfds_t Count = 2;
-  Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count)));
-  while (poll(Fds, Count, -1) < 0)
+  int TimeoutMs = -1;
+  Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count), TimeoutMs));
+  while (poll(Fds, Count, TimeoutMs) < 0)
     if (errno != EINTR)
       backend::ReportFatal(Format("waiting for X events failed: %s", std::strerror(errno)));
   if (Fds[1].revents) DrainWakeups();

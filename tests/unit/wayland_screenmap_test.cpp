@@ -1,15 +1,15 @@
-// Screen points to stream frames and back, for the Wayland screen source.
+// Screen points to stream frames and back, for the screen cast's source.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "backends/x11/wayland/screenmap.h"
+#include "backends/x11/sources/screencast_map.h"
 
-using wayland::TFramePoint;
-using wayland::TFrameView;
-using wayland::TPixelLayout;
-using wayland::TScreenMap;
-using wayland::TStreamGeometry;
+using screencast::TFramePoint;
+using screencast::TFrameView;
+using screencast::TPixelLayout;
+using screencast::TScreenMap;
+using screencast::TStreamGeometry;
 
 namespace {
 
@@ -166,11 +166,11 @@ TEST_P(Layout, PixelReadsAsColorRefWithStride) {
   std::uint8_t Data[24] = {};
   for (int I = 0; I < 4; ++I) Data[12 + 4 + I] = C.Bytes[I];
   TFrameView F{Data, 2, 2, 12, C.Layout};
-  EXPECT_EQ(wayland::FramePixel(F, 1, 1), 0x332211u);
-  EXPECT_EQ(wayland::FramePixel(F, 0, 0), 0u);
-  EXPECT_EQ(wayland::FramePixel(F, 2, 1), CLR_INVALID);
-  EXPECT_EQ(wayland::FramePixel(F, 1, -1), CLR_INVALID);
-  EXPECT_EQ(wayland::FramePixel(TFrameView{}, 0, 0), CLR_INVALID);
+  EXPECT_EQ(screencast::FramePixel(F, 1, 1), 0x332211u);
+  EXPECT_EQ(screencast::FramePixel(F, 0, 0), 0u);
+  EXPECT_EQ(screencast::FramePixel(F, 2, 1), CLR_INVALID);
+  EXPECT_EQ(screencast::FramePixel(F, 1, -1), CLR_INVALID);
+  EXPECT_EQ(screencast::FramePixel(TFrameView{}, 0, 0), CLR_INVALID);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(LayoutCases),

@@ -1,14 +1,17 @@
-#include "backends/x11/wayland/portal.h"
+#include "backends/x11/sources/screencast_portal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <systemd/sd-bus.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
 
-namespace wayland {
+namespace screencast {
 
 static const char* const Desktop = "org.freedesktop.portal.Desktop";
 static const char* const DesktopPath = "/org/freedesktop/portal/desktop";
@@ -35,6 +38,22 @@ void TPortal::Fail(const std::string& Why) {
   Close();
   FStep = TStep::Failed;
   if (OnFailed) OnFailed(Why);
+}
+
+// sd_bus_close(3): closes the connection without flushing what is queued.
+void TPortal::Abandon() {
+  if (FBus) sd_bus_close(FBus);
+}
+
+// sd_bus_get_timeout(3): an absolute CLOCK_MONOTONIC time in us, or
+// UINT64_MAX for none.
+int TPortal::TimeoutMs() const {
+  std::uint64_t Until = 0;
+  if (!FBus || sd_bus_get_timeout(FBus, &Until) < 0 || Until == UINT64_MAX) return -1;
+  timespec T;
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  std::uint64_t Now = static_cast<std::uint64_t>(T.tv_sec) * 1000000 + static_cast<std::uint64_t>(T.tv_nsec) / 1000;
+  return Until <= Now ? 0 : static_cast<int>(std::min<std::uint64_t>((Until - Now + 999) / 1000, 60000));
 }
 
 int TPortal::Fd() const { return FBus ? sd_bus_get_fd(FBus) : -1; }
@@ -334,4 +353,4 @@ void TPortal::HandleRemote(sd_bus_message* M) {
   if (OnStarted) OnStarted(Own, FStreams);
 }
 
-}  // namespace wayland
+}  // namespace screencast

@@ -1,4 +1,4 @@
-#include "backends/x11/wayland/capture.h"
+#include "backends/x11/sources/screencast_stream.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-namespace wayland {
+namespace screencast {
 
 struct TStream {
-  TCapture::TImpl* Owner = nullptr;
+  TStreams::TImpl* Owner = nullptr;
   int Index = 0;
   pw_stream* Stream = nullptr;
   spa_hook Listener{};
@@ -30,8 +30,8 @@ struct TStream {
   int Nudges = 0;
 };
 
-struct TCapture::TImpl {
-  TCapture* Self = nullptr;
+struct TStreams::TImpl {
+  TStreams* Self = nullptr;
   pw_loop* Loop = nullptr;
   pw_context* Context = nullptr;
   pw_core* Core = nullptr;
@@ -158,7 +158,7 @@ static bool HasPixels(const spa_buffer* B) {
 
 static void OnProcess(void* Data) {
   TStream& S = *static_cast<TStream*>(Data);
-  TCapture& C = *S.Owner->Self;
+  TStreams& C = *S.Owner->Self;
   while (pw_buffer* B = pw_stream_dequeue_buffer(S.Stream)) {
     auto* Cursor = static_cast<spa_meta_cursor*>(
         spa_buffer_find_meta_data(B->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
@@ -192,20 +192,20 @@ static const pw_stream_events StreamEvents = [] {
 }();
 
 static void OnCoreError(void* Data, uint32_t Id, int, int Res, const char* Message) {
-  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
   if (Id == PW_ID_CORE)
     I.Fail(std::string("lost the connection to PipeWire (") + (Message ? Message : std::strerror(-Res)) +
            "): start Tavelo again to measure");
 }
 
-static bool ConnectStreams(TCapture::TImpl& I);
+static bool ConnectStreams(TStreams::TImpl& I);
 
 // The portal names nodes by id, but a stream's target is found by object
 // serial (an id is matched against serials, and may hit another node): the
 // registry lists each node's serial, and once it has listed them all the
 // streams connect.
 static void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t, const spa_dict* Props) {
-  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
   if (!Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
   const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL);
   for (std::size_t N = 0; N < I.Nodes.size(); ++N)
@@ -220,7 +220,7 @@ static const pw_registry_events RegistryEvents = [] {
 }();
 
 static void OnCoreDone(void* Data, uint32_t Id, int Seq) {
-  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
   if (Id != PW_ID_CORE || Seq != I.ListedSeq || !I.Streams.empty()) return;
   ConnectStreams(I);
 }
@@ -233,7 +233,7 @@ static const pw_core_events CoreEvents = [] {
   return E;
 }();
 
-static bool ConnectStreams(TCapture::TImpl& I) {
+static bool ConnectStreams(TStreams::TImpl& I) {
   spa_rectangle MinSize{1, 1}, DefSize{1920, 1080}, MaxSize{16384, 16384};
   spa_fraction MinRate{0, 1}, DefRate{60, 1}, MaxRate{1000, 1};
   for (std::size_t N = 0; N < I.Nodes.size(); ++N) {
@@ -274,9 +274,9 @@ static bool ConnectStreams(TCapture::TImpl& I) {
   return true;
 }
 
-TCapture::TCapture() : FImpl(std::make_unique<TImpl>()) { FImpl->Self = this; }
+TStreams::TStreams() : FImpl(std::make_unique<TImpl>()) { FImpl->Self = this; }
 
-TCapture::~TCapture() {
+TStreams::~TStreams() {
   TImpl& I = *FImpl;
   for (auto& S : I.Streams) {
     if (S->FirstFrameTimer) pw_loop_destroy_source(I.Loop, S->FirstFrameTimer);
@@ -299,7 +299,7 @@ TCapture::~TCapture() {
   }
 }
 
-bool TCapture::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
+bool TStreams::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   TImpl& I = *FImpl;
   static bool Initialised = false;
   if (!Initialised) pw_init(nullptr, nullptr), Initialised = true;
@@ -335,13 +335,13 @@ bool TCapture::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   return true;
 }
 
-int TCapture::Fd() const { return FImpl->Loop ? pw_loop_get_fd(FImpl->Loop) : -1; }
+int TStreams::Fd() const { return FImpl->Loop ? pw_loop_get_fd(FImpl->Loop) : -1; }
 
-void TCapture::Dispatch() {
+void TStreams::Dispatch() {
   if (FImpl->Loop) pw_loop_iterate(FImpl->Loop, 0);
 }
 
-TFrameView TCapture::Frame(int Stream) const {
+TFrameView TStreams::Frame(int Stream) const {
   TFrameView V;
   if (Stream < 0 || Stream >= static_cast<int>(FImpl->Streams.size())) return V;
   const TStream& S = *FImpl->Streams[Stream];
@@ -355,7 +355,7 @@ TFrameView TCapture::Frame(int Stream) const {
   return V;
 }
 
-long TCapture::Frames() const { return FImpl->Frames; }
-long TCapture::PointerOnly() const { return FImpl->PointerOnly; }
+long TStreams::Frames() const { return FImpl->Frames; }
+long TStreams::PointerOnly() const { return FImpl->PointerOnly; }
 
-}  // namespace wayland
+}  // namespace screencast

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "backends/x11/wayland/screenmap.h"
+#include "backends/x11/sources/screencast_map.h"
 
-namespace wayland {
+namespace screencast {
 
-class TCapture {
+class TStreams {
  public:
   // A new pointer position, in a stream's frame pixels.
   std::function<void(int Stream, int X, int Y)> OnPointer;
@@ -28,8 +28,8 @@ class TCapture {
   // Called at most once: the streams ended or failed.
   std::function<void(const std::string& Why)> OnFailed;
 
-  TCapture();
-  ~TCapture();
+  TStreams();
+  ~TStreams();
   // Takes Fd (from OpenPipeWireRemote) and connects one stream per node.
   bool Connect(int Fd, const std::vector<std::uint32_t>& Nodes);
   int Fd() const;
@@ -46,4 +46,4 @@ class TCapture {
   std::unique_ptr<TImpl> FImpl;
 };
 
-}  // namespace wayland
+}  // namespace screencast

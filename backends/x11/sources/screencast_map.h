@@ -13,7 +13,7 @@
 
 #include "winapi/winapi.h"
 
-namespace wayland {
+namespace screencast {
 
 struct TStreamGeometry {
   int X = 0, Y = 0;                       // the monitor's logical position
@@ -68,4 +68,4 @@ struct TFrameView {
 // the frame or without one.
 COLORREF FramePixel(const TFrameView& F, int X, int Y);
 
-}  // namespace wayland
+}  // namespace screencast

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "backends/x11/wayland/screenmap.h"
+#include "backends/x11/sources/screencast_map.h"
 
 
-namespace wayland {
+namespace screencast {
 
 struct TPortalStream {
   std::uint32_t Node = 0;
@@ -36,8 +36,13 @@ class TPortal {
   // Sends the first request; false (after OnFailed) when there is no session bus.
   bool Begin(const std::string& RestoreToken);
   void Close();
+  // Cuts the connection without waiting for anything (the fatal path).
+  void Abandon();
   int Fd() const;
   short Events() const;
+  // How long the loop may wait before sd-bus must be served (a call's
+  // timeout), in ms; -1 for no limit.
+  int TimeoutMs() const;
   void Dispatch();
   const std::string& NewRestoreToken() const { return FNewToken; }
 
@@ -67,4 +72,4 @@ class TPortal {
   std::vector<TPortalStream> FStreams;
 };
 
-}  // namespace wayland
+}  // namespace screencast

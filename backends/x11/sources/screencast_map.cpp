@@ -1,8 +1,8 @@
-#include "backends/x11/wayland/screenmap.h"
+#include "backends/x11/sources/screencast_map.h"
 
 #include <utility>
 
-namespace wayland {
+namespace screencast {
 
 void TScreenMap::SetStreams(std::vector<TStreamGeometry> Streams) {
   FStreams = std::move(Streams);
@@ -85,4 +85,4 @@ COLORREF FramePixel(const TFrameView& F, int X, int Y) {
   return static_cast<COLORREF>(R) | static_cast<COLORREF>(G) << 8 | static_cast<COLORREF>(Bl) << 16;
 }
 
-}  // namespace wayland
+}  // namespace screencast
