@@ -15,6 +15,7 @@
 #include "backends/x11/wayland/portal.h"
 #include "backends/x11/wayland/screenmap.h"
 #include "vcl/backend.h"
+#include "vcl/diagnostics.h"
 
 namespace wayland {
 
@@ -49,7 +50,7 @@ bool Active() {
   return Wayland;
 }
 
-static void Say(const std::string& Why) { backend::ReportProblem(Why); }
+static void Say(const std::string& Why) { vcl::Warn("%s", Why.c_str()); }
 
 // The permission the desktop gave, kept where the platform keeps state, not
 // among the program's settings.
