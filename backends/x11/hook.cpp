@@ -18,7 +18,7 @@ void DeliverInput() {
 }
 
 static HHOOK Refuse(const std::string& Why) {
-  backend::ReportProblem("cannot install the input recording hook: " + Why);
+  vcl::Warn("cannot install the input recording hook: %s", Why.c_str());
   return nullptr;
 }
 

@@ -16,7 +16,7 @@ namespace x11 {
 
 static int WakeFd() {
   if (X.WakePipe[0] < 0 && pipe2(X.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    backend::ReportFatal(Format("cannot make the wake-up pipe: %s", std::strerror(errno)));
+    vcl::Fatal("cannot make the wake-up pipe: %s", std::strerror(errno));
   return X.WakePipe[0];
 }
 
@@ -74,7 +74,7 @@ void backend::WaitMessage() {
   Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count), TimeoutMs));
   while (poll(Fds, Count, TimeoutMs) < 0)
     if (errno != EINTR)
-      backend::ReportFatal(Format("waiting for X events failed: %s", std::strerror(errno)));
+      vcl::Fatal("waiting for X events failed: %s", std::strerror(errno));
   if (Fds[1].revents) DrainWakeups();
 }
 

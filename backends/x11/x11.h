@@ -9,7 +9,8 @@
 //
 // Who needs whom, one way only:
 //   display     the connection, opened on first use, and its atoms
-//   diagnostics ReportProblem / ReportFatal, and X errors turned into them
+//   diagnostics WriteReport / ShowAlert / EndProgram, and X errors made fatal
+//   alert       the message window for what the user must act on
 //   colours     the visual's pixel format: colours to pixels and back
 //   fonts       fontconfig and Xft: fonts by name, text extents, UTF-8
 //   monitor     the primary monitor (XRandR) and its changes: the origin
@@ -257,10 +258,13 @@ inline TWin* FindWin(Window Id) {
 // display.cpp
 Display* Connect();
 
-// diagnostics.cpp: the X error handlers, which report through
-// backend::ReportProblem/ReportFatal (messages made with vcl::Format).
+// diagnostics.cpp: the X error handlers, which report through vcl::Fatal.
 using vcl::Format;
 void InstallErrorHandlers();
+
+// alert.cpp: Message in a message window of our own, in a process of its
+// own; returns at once.
+void ShowAlertWindow(const std::string& Message);
 
 // colours.cpp
 void ReadPixelFormat();

@@ -80,12 +80,10 @@ static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY
   }
   if (!Reply) {
     if (xcb_connection_has_error(R.Conn))
-      backend::ReportFatal(Format("lost the connection to X display \"%s\"", DisplayString(X.Dpy)));
+      vcl::Fatal("lost the connection to X display \"%s\"", DisplayString(X.Dpy));
     if (!R.Reported)
-      backend::ReportProblem(
-          Format("reading the screen pixel at %d,%d failed (X error %d); such reads give "
-                 "CLR_INVALID",
-                 RootX, RootY, Error ? Error->error_code : 0));
+      vcl::Warn("reading the screen pixel at %d,%d failed (X error %d); such reads give CLR_INVALID",
+                RootX, RootY, Error ? Error->error_code : 0);
     R.Reported = true;
     std::free(Error);
     return CLR_INVALID;
