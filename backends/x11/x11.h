@@ -195,12 +195,24 @@ struct TPixelReads {
 
 // The screen cast's state (sources/screencast.cpp).
 struct TScreenCast {
-  // Made by Start, ended by Stop; left to the process's exit by Abandon.
+  // Made when a session starts, ended with it; left to the process's exit
+  // by Abandon.
   screencast::TPortal* Portal = nullptr;
   screencast::TStreams* Streams = nullptr;
   screencast::TScreenMap Map;
+  screencast::TPointerTracker Tracker;
   // A failure was reported: the source stays silent until it is started again.
   bool Failed = false;
+  // A new session wanted, asked for inside the old one's callbacks and made
+  // by the next Read: Resume (silently, with the newest restore token)
+  // after the desktop ended the session or changed a monitor, AskAgain
+  // (with the dialog) after the user shared something other than monitors.
+  enum class TRestart { No, Resume, AskAgain } Restart = TRestart::No;
+  // A resumed session has not shown a frame yet: if it ends too, that is
+  // reported, with why the first one ended.
+  bool Resuming = false;
+  long long ResumeDeadline = 0;  // CLOCK_MONOTONIC, ns
+  std::string EndReason;
   // The newest pointer position from the streams, and whether it waits for
   // the hook (a waiting one is replaced by a newer one).
   bool Known = false, Pending = false;
@@ -308,8 +320,9 @@ void PixelReadCounts(long& Requests, long& Waits, long& Discarded);
 
 // sources/screencast.cpp: the screen cast's source, where it is built in.
 extern const TScreenSource ScreenCastSource;
-// For the benchmark: full frames and pointer-only buffers received so far.
-void ScreenCastCounts(long& Frames, long& PointerOnly);
+// For the benchmark: full frames and pointer-only buffers received so far,
+// and frames copied.
+void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies);
 
 // hook.cpp
 bool InputPending();

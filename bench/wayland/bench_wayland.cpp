@@ -39,11 +39,11 @@
 using Clock = std::chrono::steady_clock;
 
 namespace x11 {
-void ScreenCastCounts(long& Frames, long& PointerOnly);  // x11.h, which Xlib's names keep out of here
+void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies);  // x11.h, which Xlib's names keep out of here
 }
 
-static void BufferCounts(long& Frames, long& PointerOnly) { x11::ScreenCastCounts(Frames, PointerOnly); }
-static long Copies(long Frames) { return Frames; }  // every full frame is copied
+static long CopiesSoFar = 0;
+static void BufferCounts(long& Frames, long& PointerOnly) { x11::ScreenCastCounts(Frames, PointerOnly, CopiesSoFar); }
 
 void BlinkWindow(int Phase);
 void CoverScreen(int Width, int Height, unsigned long Pixel);
@@ -215,6 +215,7 @@ static double CpuSeconds() {
 static void CostWhileScreenChanges(double Seconds) {
   long Frames0, Pointer0, Frames1, Pointer1;
   BufferCounts(Frames0, Pointer0);
+  long Copies0 = CopiesSoFar;
   pid_t Child = AnimateWindow(Seconds);
   double Cpu0 = CpuSeconds();
   auto T0 = Clock::now();
@@ -239,7 +240,7 @@ static void CostWhileScreenChanges(double Seconds) {
               StatusKb("VmHWM") / 1024);
   std::printf("  CPU time                          %.0f ms per second\n", 1000 * Cpu / Wall);
   std::printf("  buffers received, frames copied   %.1f and %.1f per second\n",
-              (Frames1 - Frames0 + Pointer1 - Pointer0) / Wall, Copies(Frames1 - Frames0) / Wall);
+              (Frames1 - Frames0 + Pointer1 - Pointer0) / Wall, (CopiesSoFar - Copies0) / Wall);
 }
 
 int main(int Argc, char** Argv) {

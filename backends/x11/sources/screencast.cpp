@@ -2,18 +2,28 @@
 // X server in a Wayland session, where an X program sees neither the pointer
 // over other programs nor their pixels. Pointer movements come from the
 // streams' cursor metadata, pixels from their newest frames, in screen
-// coordinates with the primary monitor's corner as the origin.
+// coordinates: the frame pixels of the desktop's primary monitor
+// (screencast_map.h).
 //
 // Input is pointer movements only: a screen cast carries no keys or buttons,
-// and the hook procedure measures only movements anyway. A failure (no
-// portal, the dialog cancelled) is reported here, once; the source then
-// stays silent, and the hook stays installed.
-#include <sys/socket.h>
+// and the hook procedure measures only movements anyway. Only whole monitors
+// are taken. When the desktop ends the session (mutter does on a display
+// change) or a monitor's size changes, a new one is made at once with the
+// newest restore token, without a dialog where the portal allows it; a
+// failure is reported once (what the user must act on as an alert), and the
+// source then stays silent, with the hook still installed.
+#include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -32,6 +42,9 @@ using screencast::TStreams;
 // A measurement never reads a frame older than one that arrived before it
 // started: reads serve the streams again once they were served longer ago.
 static const long long ReadFreshnessNs = 200000;
+// A resumed session shows its first frame within this time, or the
+// sharing counts as ended.
+static const long long ResumeWithinNs = 10000000000LL;
 
 static long long Now() {
   timespec T;
@@ -58,37 +71,93 @@ static std::string TokenPath(bool Make) {
   return Dir + "/restore-token";
 }
 
+// The portal's tokens are UUIDs; anything else in the file is not ours to
+// send.
+static bool IsUuid(const std::string& T) {
+  if (T.size() != 36) return false;
+  for (std::size_t I = 0; I < T.size(); ++I) {
+    bool Dash = I == 8 || I == 13 || I == 18 || I == 23;
+    if (Dash ? T[I] != '-' : !std::isxdigit(static_cast<unsigned char>(T[I]))) return false;
+  }
+  return true;
+}
+
+static void DeleteToken() {
+  std::string Path = TokenPath(false);
+  if (!Path.empty()) unlink(Path.c_str());
+}
+
 static std::string ReadToken() {
   std::string Path = TokenPath(false), Token;
   if (Path.empty()) return "";
   std::ifstream In(Path);
   std::getline(In, Token);
+  if (!Token.empty() && !IsUuid(Token)) {
+    DeleteToken();
+    return "";
+  }
   return Token;
 }
 
+// Written whole or not at all: a temporary file only we may read (mkstemp
+// makes it 0600), renamed over the old one.
 static void SaveToken(const std::string& Token) {
-  if (Token.empty() || Token == ReadToken()) return;
+  if (!IsUuid(Token)) {
+    DeleteToken();  // a token is used up once a session started with it
+    return;
+  }
+  if (Token == ReadToken()) return;
   std::string Path = TokenPath(true);
-  std::ofstream Out(Path, std::ios::trunc);
-  if (!Path.empty() && Out << Token << '\n') return;
+  if (!Path.empty()) {
+    std::string Temporary = Path + ".XXXXXX";
+    int Fd = mkstemp(Temporary.data());
+    if (Fd >= 0) {
+      std::string Line = Token + "\n";
+      bool Written = write(Fd, Line.data(), Line.size()) == static_cast<ssize_t>(Line.size());
+      if (close(Fd) == 0 && Written && rename(Temporary.c_str(), Path.c_str()) == 0) return;
+      unlink(Temporary.c_str());
+    }
+  }
   vcl::Warn("could not keep the screen-sharing permission in %s: the dialog will ask again next time",
             Path.empty() ? "$XDG_STATE_HOME" : Path.c_str());
 }
 
-static void Failure(const std::string& Why) {
+// The session's end, asked for inside its own callbacks: the next Read
+// makes a new one. A resumed session that ends before its first frame is
+// not resumed again.
+static void Ended(const std::string& Why) {
+  TScreenCast& C = X.Cast;
+  if (C.Failed || C.Restart != TScreenCast::TRestart::No) return;
+  if (C.Resuming) {
+    C.Failed = true;
+    C.Pending = false;
+    vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
+               C.EndReason.c_str());
+    return;
+  }
+  C.Restart = TScreenCast::TRestart::Resume;
+  C.EndReason = Why;
+}
+
+static void PortalFailed(TPortal::TFailure Kind, const std::string& Why) {
   TScreenCast& C = X.Cast;
   if (C.Failed) return;
   C.Failed = true;
   C.Pending = false;
-  vcl::Warn("%s", Why.c_str());
-  // Torn down on the next Read: this runs inside the portal's or the
-  // streams' own callbacks.
+  if (C.Resuming)
+    vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
+               C.EndReason.c_str());
+  else if (Kind == TPortal::TFailure::Other)
+    vcl::Warn("%s", Why.c_str());
+  else
+    vcl::Alert("%s", Why.c_str());
+  // Torn down on the next Read: this runs inside the portal's own callbacks.
 }
 
 static void OnPointer(int Stream, int FrameX, int FrameY) {
   TScreenCast& C = X.Cast;
   POINT P;
-  if (!C.Map.ToScreen(Stream, FrameX, FrameY, P)) return;
+  if (!C.Tracker.Report(C.Map, Stream, FrameX, FrameY, P)) return;
   if (C.Known && P.x == C.Last.x && P.y == C.Last.y) return;  // a frame without a movement
   C.Known = true;
   C.Last = C.Queued = P;
@@ -103,41 +172,119 @@ static void RepaintOwnWindows() {
     if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->W, W->H});
 }
 
+// The desktop's primary monitor as XRandR 1.5 gives it (both GNOME and KDE
+// tell XWayland which output is primary); an empty name when none is flagged.
+static screencast::TXPrimary XPrimary() {
+  screencast::TXPrimary P;
+  int EventBase, ErrorBase, Major = 0, Minor = 0;
+  if (!XRRQueryExtension(X.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X.Dpy, &Major, &Minor) ||
+      (Major == 1 && Minor < 5))
+    return P;
+  int Count = 0;
+  XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
+  for (int I = 0; Monitors && I < Count; ++I) {
+    if (!Monitors[I].primary) continue;
+    char* Name = XGetAtomName(X.Dpy, Monitors[I].name);
+    P.Name = Name ? Name : "?";
+    if (Name) XFree(Name);
+    P.X = Monitors[I].x;
+    P.Y = Monitors[I].y;
+    P.Width = Monitors[I].width;
+    P.Height = Monitors[I].height;
+  }
+  if (Monitors) XRRFreeMonitors(Monitors);
+  P.RootWidth = DisplayWidth(X.Dpy, X.Scr);
+  P.RootHeight = DisplayHeight(X.Dpy, X.Scr);
+  return P;
+}
+
+static bool WholeMonitor(const TPortalStream& S) {
+  return S.HasPosition && (S.SourceType == 0 || S.SourceType == screencast::MonitorSource);
+}
+
 static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   TScreenCast& C = X.Cast;
   SaveToken(C.Portal->NewRestoreToken());
+  for (const TPortalStream& S : Streams)
+    if (!WholeMonitor(S)) {
+      close(Fd);
+      DeleteToken();  // it would restore the same choice
+      vcl::Warn("the shared screen is not a whole monitor (a workspace, region or virtual screen has no place "
+                "on the desktop to measure): share whole monitors in the dialog that follows");
+      C.Restart = TScreenCast::TRestart::AskAgain;
+      return;
+    }
   std::vector<TStreamGeometry> Geometry;
+  std::vector<std::string> MappingIds;
   std::vector<std::uint32_t> Nodes;
   for (const TPortalStream& S : Streams) {
     Geometry.push_back(S.Geometry);
+    MappingIds.push_back(S.MappingId);
     Nodes.push_back(S.Node);
   }
-  C.Map.SetStreams(Geometry);
+  screencast::TXPrimary Primary = XPrimary();
+  int Shown = screencast::FindPrimary(Geometry, MappingIds, Primary);
+  C.Map.SetStreams(Geometry, Shown);
+  C.Tracker.Reset();
+  if (Shown < 0 && !Primary.Name.empty())
+    vcl::Warn("the desktop's primary monitor (%s) is not among the shared ones: the monitor at the desktop's "
+              "top-left corner counts as the primary; share the primary too to measure on it",
+              Primary.Name.c_str());
   C.Streams = new TStreams;
   C.Streams->OnPointer = OnPointer;
   C.Streams->OnFrameSize = [](int Stream, int W, int H) { X.Cast.Map.SetFrameSize(Stream, W, H); };
-  C.Streams->OnFailed = Failure;
+  C.Streams->OnSizeChanged = [](int, int, int) { Ended("a monitor's size changed"); };
+  C.Streams->OnEnded = Ended;
   C.Streams->OnNoFrameYet = [](int) { RepaintOwnWindows(); };
+  C.Streams->OnSlowStart = [](int Seconds) {
+    vcl::Warn("the screen cast has not started after %d seconds; measuring begins once it does", Seconds);
+  };
   C.Streams->Connect(Fd, Nodes);
 }
 
-static bool Start(std::string&) {
-  TScreenCast& C = X.Cast;
-  if (C.Portal || C.Failed) return true;
-  C.Portal = new TPortal;
-  C.Portal->OnStarted = OnStarted;
-  C.Portal->OnFailed = Failure;
-  C.Portal->Begin(ReadToken());
-  return true;
+// The dialog's parent: the program's first window, its main one.
+static std::string ParentWindow() {
+  for (auto& [Id, W] : X.Wins)
+    if (W->Mapped && !W->Gone) {
+      char Text[32];
+      std::snprintf(Text, sizeof Text, "x11:%lx", static_cast<unsigned long>(Id));
+      return Text;
+    }
+  return "";
 }
 
-static void Stop() {
+static void BeginSession(bool WithToken) {
+  TScreenCast& C = X.Cast;
+  C.Portal = new TPortal;
+  C.Portal->OnStarted = OnStarted;
+  C.Portal->OnFailed = PortalFailed;
+  C.Portal->OnClosed = [] { Ended("the desktop closed the screen-sharing session"); };
+  C.Portal->OnTokenRejected = DeleteToken;
+  C.Portal->Begin(WithToken ? ReadToken() : "", ParentWindow());
+}
+
+static void EndSession() {
   TScreenCast& C = X.Cast;
   delete C.Streams;
   C.Streams = nullptr;
   delete C.Portal;  // closing the portal's connection ends the session
   C.Portal = nullptr;
+  C.Map = {};
+  C.Tracker.Reset();
   C.Pending = false;
+}
+
+static bool Start(std::string&) {
+  TScreenCast& C = X.Cast;
+  if (C.Portal || C.Failed) return true;
+  BeginSession(true);
+  return true;
+}
+
+static void Stop() {
+  EndSession();
+  X.Cast.Restart = TScreenCast::TRestart::No;
+  X.Cast.Resuming = false;
 }
 
 // Nothing that may wait: the process ends right after, and its exit closes
@@ -155,6 +302,11 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
     if (Portal >= 0 && (TimeoutMs < 0 || Portal < TimeoutMs)) TimeoutMs = Portal;
   }
   if (C.Streams && C.Streams->Fd() >= 0 && Count < Room) Fds[Count++] = {C.Streams->Fd(), POLLIN, 0};
+  if (C.Resuming) {  // woken to give up on time
+    long long Left = (C.ResumeDeadline - Now()) / 1000000 + 1;
+    int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
+    if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
+  }
   return Count;
 }
 
@@ -164,8 +316,23 @@ static void Read() {
   if (C.Streams) {
     C.Streams->Dispatch();
     C.LastServed = Now();
+    if (C.Resuming && C.Map.Primary() >= 0 && C.Streams->Frame(C.Map.Primary()).Data) C.Resuming = false;
   }
-  if (C.Failed) Stop();
+  if (C.Resuming && !C.Failed && Now() > C.ResumeDeadline) {
+    C.Failed = true;
+    vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
+               C.EndReason.c_str());
+  }
+  if (C.Failed) {
+    Stop();
+  } else if (C.Restart != TScreenCast::TRestart::No) {
+    bool Resume = C.Restart == TScreenCast::TRestart::Resume;
+    EndSession();
+    C.Restart = TScreenCast::TRestart::No;
+    C.Resuming = Resume;
+    C.ResumeDeadline = Now() + ResumeWithinNs;
+    BeginSession(Resume);
+  }
 }
 
 // A movement waits for the frames it is measured on: those of the primary
@@ -239,9 +406,10 @@ const TScreenSource ScreenCastSource = {
     .ScreenSize = ScreenSize,
 };
 
-void ScreenCastCounts(long& Frames, long& PointerOnly) {
-  Frames = X.Cast.Streams ? X.Cast.Streams->Frames() : 0;
-  PointerOnly = X.Cast.Streams ? X.Cast.Streams->PointerOnly() : 0;
+void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies) {
+  long Corrupted;
+  Frames = PointerOnly = Copies = Corrupted = 0;
+  if (X.Cast.Streams) X.Cast.Streams->Counts(Frames, PointerOnly, Corrupted, Copies);
 }
 
 }  // namespace x11
