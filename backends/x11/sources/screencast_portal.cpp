@@ -30,7 +30,7 @@ void TPortal::Close() {
   FResponseSlot = sd_bus_slot_unref(FResponseSlot);
   FClosedSlot = sd_bus_slot_unref(FClosedSlot);
   // Closing our connection ends the portal session and its streams.
-  if (FBus) FBus = sd_bus_flush_close_unref(FBus);
+  if (FBus) FBus = sd_bus_close_unref(FBus);
   if (FStep != TStep::Failed) FStep = TStep::Idle;
 }
 
