@@ -30,7 +30,7 @@ struct TStream {
   // its buffers one pointer-only update went missing.
   std::vector<std::uint8_t> Copy;
   int CopyStride = 0;
-  bool HasFrame = false;
+  bool HasFrame = false, HadFrame = false;  // a frame now, and ever
   bool Streaming = false;
   // The buffers dequeued during this dispatch, oldest first, all given back
   // at its end.
@@ -104,7 +104,9 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
     S.Copy.clear();
     S.Copy.shrink_to_fit();
   }
-  bool Resized = S.HasFormat && (W != S.Width || H != S.Height);
+  // A size settled before any frame came is the start's negotiation, not
+  // a change of the monitor.
+  bool Resized = S.HadFrame && (W != S.Width || H != S.Height);
   S.HasFormat = true;
   S.Width = W;
   S.Height = H;
@@ -222,7 +224,7 @@ static void TakeBatch(TStream& S) {
     std::size_t Bytes = static_cast<std::size_t>(Plan.Span.Stride) * (H - 1) + static_cast<std::size_t>(W) * 4;
     S.Copy.assign(From, From + Bytes);
     S.CopyStride = Plan.Span.Stride;
-    S.HasFrame = true;
+    S.HasFrame = S.HadFrame = true;
     ++I.Copies;
   }
   for (pw_buffer* B : S.Batch) pw_stream_queue_buffer(S.Stream, B);
