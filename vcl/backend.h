@@ -81,6 +81,16 @@ struct TWindowEvent {
   TRect PaintRect;
 };
 
+// Start-up and shut-down, each once, from the application object's own
+// (TApplication::Initialize, DoneApplication). StartUp makes everything the
+// back end needs (on X11: the connection, its atoms, the pixel format, the
+// monitors watched, the fonts, the wake-up pipe, the screen source); nothing
+// is set up on first use, so every other call here, and every Windows API
+// call of winapi/winapi.h, comes after it. A start-up that fails is fatal.
+// ShutDown comes after the last window is freed and releases it all.
+void StartUp();
+void ShutDown();
+
 // Windows.
 WindowId NewWindow(const TWindowParams& Params);
 void FreeWindow(WindowId Window);

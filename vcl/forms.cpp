@@ -27,6 +27,10 @@ struct TStartUp {
 } StartUp;
 }  // namespace
 
+namespace {
+bool BackEndStarted = false;
+}  // namespace
+
 void DoneApplication() {
   if (Application != nullptr) {
     Application->DestroyForms();
@@ -35,6 +39,16 @@ void DoneApplication() {
   }
   delete Screen;
   Screen = nullptr;
+  if (BackEndStarted) {
+    BackEndStarted = false;
+    backend::ShutDown();
+  }
+}
+
+void TApplication::Initialize() {
+  if (BackEndStarted) return;
+  backend::StartUp();
+  BackEndStarted = true;
 }
 
 namespace {
@@ -440,7 +454,6 @@ const int QuitSignals[] = {SIGINT, SIGTERM,
 void TApplication::Run() {
   using THandler = void (*)(int);
   THandler Previous[std::size(QuitSignals)];
-  backend::WakeUp();  // makes sure the wake-up channel exists before a handler needs it
   for (std::size_t I = 0; I < std::size(QuitSignals); ++I) Previous[I] = std::signal(QuitSignals[I], NoteQuitSignal);
   if (FMainForm != nullptr) Guarded([&] { FMainForm->Show(); });
   while (!FTerminated) Guarded([&] { HandleMessage(); });

@@ -21,8 +21,9 @@ namespace headless {
 void Reset();
 
 // The calls a test may want in order, as short lines such as
-// "SetWindowsHookExA", "GetDC", "UnhookWindowsHookEx", "NewWindow Tavelo",
-// "ShowWindow Tavelo", "HideWindow About", "FreeWindow About".
+// "StartUp", "SetWindowsHookExA", "GetDC", "UnhookWindowsHookEx",
+// "NewWindow Tavelo", "ShowWindow Tavelo", "HideWindow About",
+// "FreeWindow About", "ShutDown".
 const std::vector<std::string>& ApiLog();
 
 // ---- Screen

@@ -52,11 +52,9 @@ static const char FontAliases[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-static void InitFonts() {
-  static bool Done = false;
-  if (Done) return;
-  Done = true;
-  Connect();
+static std::map<std::string, XftFont*> Cache;
+
+void StartFonts() {
   if (!FcInit()) vcl::Fatal("cannot initialise fontconfig");
   if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
                                       reinterpret_cast<const FcChar8*>(FontAliases), FcTrue))
@@ -107,8 +105,6 @@ static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool 
 // A negative height is the character height, which is the pixel size;
 // a positive one is the whole cell, ascent and descent together.
 XftFont* OpenFont(const TFontSpec& Font) {
-  InitFonts();
-  static std::map<std::string, XftFont*> Cache;
   bool Bold = Font.Style.Contains(fsBold), Italic = Font.Style.Contains(fsItalic);
   std::string Key =
       Font.Name + '\n' + std::to_string(Font.Height) + (Bold ? "b" : "") + (Italic ? "i" : "");
@@ -129,6 +125,11 @@ XftFont* OpenFont(const TFontSpec& Font) {
   }
   Cache[Key] = F;
   return F;
+}
+
+void CloseFonts() {
+  for (auto& [Key, F] : Cache) XftFontClose(X.Dpy, F);
+  Cache.clear();
 }
 
 TSize Extent(XftFont* F, const std::string& Utf8) {

@@ -30,7 +30,6 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThr
   if (idHook != WH_JOURNALRECORD || !lpfn || dwThreadId != 0)
     return Refuse("only a journal-record hook for all threads is offered");
   if (X.HookProc) return Refuse("a recording hook is already installed");
-  Connect();
   std::string Why;
   if (!X.Source->Start(Why)) return Refuse(Why);
   X.HookProc = lpfn;

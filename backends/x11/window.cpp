@@ -109,7 +109,6 @@ static void SetTitle(Window Id, const std::string& Caption) {
 using namespace x11;
 
 WindowId backend::NewWindow(const TWindowParams& P) {
-  Connect();
   const TMonitor& Primary = PrimaryMonitor();
   auto W = std::make_unique<TWin>();
   W->Kind = P.Kind;
@@ -255,7 +254,7 @@ void backend::SetWindowEnabled(WindowId Window, bool Enabled) {
 void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
   TWin* W = Live(Window);
   if (!W) return;
-  static std::map<unsigned, ::Cursor> Made;
+  std::map<unsigned, ::Cursor>& Made = X.Cursors;
   unsigned Shape;
   switch (Cursor) {
     case crHandPoint:
@@ -286,7 +285,6 @@ void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
 TRect backend::FrameInsets(const TWindowParams&) { return {0, 0, 0, 0}; }
 
 WindowId backend::WindowAtPoint(TPoint P) {
-  Connect();
   const TMonitor& Primary = PrimaryMonitor();
   int RX = P.X + Primary.X, RY = P.Y + Primary.Y;
   for (auto& [Id, W] : X.Wins)
@@ -305,7 +303,6 @@ TPoint backend::ScreenToClient(WindowId Window, TPoint P) {
 
 void backend::SetApplicationTitle(const std::string& Title) {
   X.AppTitle = Title;
-  if (!X.Dpy) return;
   for (auto& [Id, W] : X.Wins)
     if (!W->Gone) XSetIconName(X.Dpy, Id, Title.c_str());
 }

@@ -193,12 +193,15 @@ struct TX11 {
   TAtoms Atoms{};
   bool TrueColour = true;  // else colours go through the colormap
   TChannel Red, Green, Blue;
+  int PixelsPerInch = 96;  // Xft.dpi, read at start-up (screen.cpp)
   // Set once the connection cannot be trusted with a request any more.
   bool Dying = false;
 
   // Our windows (window.cpp) and the taskbar title they carry.
   std::map<Window, std::unique_ptr<TWin>> Wins;
   std::string AppTitle = "Tavelo";
+  // The pointer shapes made so far, by their cursor font glyph.
+  std::map<unsigned, Cursor> Cursors;
 
   // The monitor layout (screen.cpp); RREventBase -1 without XRandR 1.5.
   TMonitor Primary;
@@ -224,8 +227,6 @@ inline TWin* FindWin(Window Id) {
   return I == X.Wins.end() ? nullptr : I->second.get();
 }
 
-// display.cpp
-Display* Connect();
 
 // diagnostics.cpp: the X error handlers, which report through vcl::Fatal.
 using vcl::Format;
@@ -241,7 +242,10 @@ unsigned long PixelOf(std::uint32_t Rgb);
 XftColor XftColorOf(std::uint32_t Rgb);
 COLORREF ColorRefOf(unsigned long Pixel);
 
-// fonts.cpp
+// fonts.cpp: StartFonts at start-up (fontconfig and our aliases),
+// CloseFonts at shut-down.
+void StartFonts();
+void CloseFonts();
 XftFont* OpenFont(const backend::TFontSpec& Font);
 TSize Extent(XftFont* Font, const std::string& Utf8);
 std::string ToUtf8(const std::string& Text);
@@ -273,13 +277,21 @@ void ReadRecording();
 bool RecordedPending();
 bool NextRecorded(EVENTMSG& Message);
 
-// pixels.cpp: the X source's pixels.
+// pixels.cpp: the X source's pixels, set up at start-up.
+void SetUpPixelReads();
 COLORREF ReadScreenPixel(int X, int Y);
 void ForgetReadAhead();
 // Read-ahead depth at most (0: one request per read, none ahead).
 void SetReadAhead(int Depth);
 int ReadAhead();
 void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
+
+// screen.cpp
+int ReadPixelsPerInch();
+
+// loop.cpp: the wake-up pipe, made at start-up, closed at shut-down.
+void MakeWakePipe();
+void CloseWakePipe();
 
 // hook.cpp
 bool InputPending();

@@ -60,7 +60,10 @@ TEST_F(ProgramRun, StartsHooksMeasuresAndRemovesTheHookOnClose) {
   EXPECT_EQ(Request.ThreadId, 0u);
   EXPECT_EQ(HookHandle, Request.Handle);
   EXPECT_EQ(ScreenCanvas->Handle(), GetDC(nullptr));
-  // Hooked before the canvas is bound, both before any window exists.
+  // The back end started once, first; hooked before the canvas is bound,
+  // both before any window exists.
+  EXPECT_EQ(std::count(headless::ApiLog().begin(), headless::ApiLog().end(), "StartUp"), 1);
+  EXPECT_EQ(Position("StartUp"), 0);
   EXPECT_LT(Position("SetWindowsHookExA"), Position("GetDC"));
   EXPECT_LT(Position("GetDC"), Position("NewWindow Tavelo"));
 
@@ -79,6 +82,9 @@ TEST_F(ProgramRun, StartsHooksMeasuresAndRemovesTheHookOnClose) {
   EXPECT_EQ(headless::UnhookCalls(), 1);
   EXPECT_LT(Position("HideWindow Tavelo"), Position("UnhookWindowsHookEx"));
   EXPECT_LT(Position("UnhookWindowsHookEx"), Position("FreeWindow Tavelo"));
+  // The back end shut down once, last.
+  EXPECT_EQ(headless::ApiLog().back(), "ShutDown");
+  EXPECT_EQ(std::count(headless::ApiLog().begin(), headless::ApiLog().end(), "ShutDown"), 1);
 }
 
 // A quit signal is only noted by its handler; the loop then closes the main

@@ -13,6 +13,7 @@
 namespace {
 
 TEST(AboutLabel, AcknowledgementWrapsToThreeLinesInTheRealFont) {
+  Application->Initialize();
   Application->CreateForm(FormaOProgramie);
   const TLabel& Ack = *FormaOProgramie->Label4;
   backend::TFontSpec Font = backend::SpecOf(*Ack.Font());
