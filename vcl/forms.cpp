@@ -220,6 +220,24 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 TRect TCustomForm::FrameInsets() const { return FrameInsets(WindowParamsWithoutBounds()); }
 
+namespace {
+
+backend::TWindowKind KindOf(TFormBorderStyle Style) {
+  using backend::TWindowKind;
+  switch (Style) {
+    case bsSizeable:
+      return TWindowKind::Window;
+    case bsToolWindow:
+      return TWindowKind::ToolWindow;
+    case bsSizeToolWin:
+      return TWindowKind::SizeableToolWindow;
+    default:  // bsNone, bsSingle, bsDialog
+      return TWindowKind::FixedWindow;
+  }
+}
+
+}  // namespace
+
 // The frame and menu bar at the form's own density: the stored one until
 // the form is scaled, the window's display's after.
 TRect TCustomForm::FrameInsets(const backend::TWindowParams& Params) const {
@@ -246,11 +264,9 @@ void TCustomForm::SetClientHeight(int Value) {
 backend::TWindowParams TCustomForm::WindowParamsWithoutBounds() const {
   backend::TWindowParams P;
   P.Caption = FCaption;
-  P.Kind = (FBorderStyle == bsSizeToolWin || FBorderStyle == bsToolWindow) ? backend::TWindowKind::Main
-                                                                            : backend::TWindowKind::Dialog;
-  P.Sizeable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
+  P.Kind = KindOf(FBorderStyle);
   P.SystemMenu = FBorderIcons.Contains(biSystemMenu);
-  bool ToolWindow = P.Kind == backend::TWindowKind::Main;
+  bool ToolWindow = backend::IsToolWindow(P.Kind);
   P.MinimizeBox = !ToolWindow && FBorderIcons.Contains(biMinimize);
   P.MaximizeBox = !ToolWindow && FBorderIcons.Contains(biMaximize);
   P.StayOnTop = FFormStyle == fsStayOnTop && !FSuppressTopMost;
@@ -376,7 +392,7 @@ void TCustomForm::HandleWindowEvent(const backend::TWindowEvent& Event) {
         Invalidate();
       }
       break;
-    case TEventKind::Move:
+    case TEventKind::Move:  // the same place is reported again after every change
       FLeft = Event.X - Insets.Left;
       FTop = Event.Y - Insets.Top;
       break;

@@ -29,8 +29,6 @@ struct TWindowData {
   backend::TWindowParams Params;
   HCURSOR Cursor = nullptr;
   bool TrackingLeave = false;
-  // The client area as the component layer last knew it, in screen coordinates.
-  RECT Reported{};
   // The paint DC while a Paint event is dispatched, else null.
   HDC PaintDC = nullptr;
 };

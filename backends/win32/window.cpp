@@ -195,7 +195,7 @@ void RegisterClasses() {
 
 DWORD StyleOf(const backend::TWindowParams& P) {
   DWORD Style = WS_CAPTION | WS_CLIPCHILDREN;
-  if (P.Sizeable) Style |= WS_THICKFRAME;
+  if (backend::IsSizeable(P.Kind)) Style |= WS_THICKFRAME;
   if (P.SystemMenu) Style |= WS_SYSMENU;
   if (P.MinimizeBox) Style |= WS_MINIMIZEBOX;
   if (P.MaximizeBox) Style |= WS_MAXIMIZEBOX;
@@ -204,7 +204,7 @@ DWORD StyleOf(const backend::TWindowParams& P) {
 
 DWORD ExStyleOf(const backend::TWindowParams& P) {
   DWORD ExStyle = 0;
-  if (P.Kind == backend::TWindowKind::Main) ExStyle |= WS_EX_TOOLWINDOW;
+  if (backend::IsToolWindow(P.Kind)) ExStyle |= WS_EX_TOOLWINDOW;
   if (P.StayOnTop) ExStyle |= WS_EX_TOPMOST;
   return ExStyle;
 }
@@ -311,18 +311,16 @@ void ReportGeometry(HWND Handle) {
     PostMessageA(Handle, WM_TAVELO_GEOMETRY, 0, 0);
     return;
   }
+  // Both, every time: the component layer decides what changed.
   RECT Now = ClientRectOnScreen(Handle);
-  RECT Was = Data->Reported;
-  Data->Reported = Now;
-  if (Now.right - Now.left != Was.right - Was.left ||
-      Now.bottom - Now.top != Was.bottom - Was.top) {
+  {
     backend::TWindowEvent Event;
     Event.Kind = backend::TEventKind::Resize;
     Event.Width = Now.right - Now.left;
     Event.Height = Now.bottom - Now.top;
     Dispatch(Handle, Event);
   }
-  if (Now.left != Was.left || Now.top != Was.top) {
+  if (DataOf(Handle) != nullptr) {  // the handler may have freed it
     backend::TWindowEvent Event;
     Event.Kind = backend::TEventKind::Move;
     Event.X = Now.left;
@@ -371,8 +369,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   HWND Owner = ApplicationWindow();
   auto* Data = new TWindowData;
   Data->Params = Params;
-  Data->Reported = ToRECT(Params.ClientBounds);
-  RECT Outer = Data->Reported;
+  RECT Outer = ToRECT(Params.ClientBounds);
   DWORD Style = StyleOf(Params), ExStyle = ExStyleOf(Params);
   AdjustWindowRectForDpi(Outer, Style, false, ExStyle, DpiOf(Params));
   HWND Handle =
@@ -391,7 +388,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   // It may lie on a display of another density than it was laid out for,
   // where the system sends no WM_DPICHANGED.
   PostMessageW(Handle, WM_TAVELO_DPI, 0, 0);
-  if (Params.Kind == TWindowKind::Main && GMainWindow == nullptr) GMainWindow = Handle;
+  if (IsToolWindow(Params.Kind) && GMainWindow == nullptr) GMainWindow = Handle;
   return IdOf(Handle);
 }
 
@@ -412,7 +409,7 @@ void ShowWindowNow(WindowId Window, bool Show) {
   TBackendCall Call;
   TWindowData* Data = DataOf(Window);
   if (Data == nullptr) return;
-  if (Show && Data->Params.Kind == TWindowKind::Main) ShowApplicationWindow();
+  if (Show && IsToolWindow(Data->Params.Kind)) ShowApplicationWindow();
   ShowWindow(HandleOf(Window), Show ? SW_SHOW : SW_HIDE);
 }
 
@@ -422,7 +419,6 @@ void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds) {
   if (Data == nullptr) return;
   HWND Handle = HandleOf(Window);
   RECT Want = ToRECT(ClientBounds);
-  Data->Reported = Want;
   Data->Params.ClientBounds = ClientBounds;
   // Two passes: a menu bar that wraps, or a frame the system draws wider
   // than AdjustWindowRectEx says, shows only after the first.

@@ -15,7 +15,6 @@ static void InternAtoms() {
       {"WM_DELETE_WINDOW", &TAtoms::WmDeleteWindow},
       {"UTF8_STRING", &TAtoms::Utf8String},
       {"_MOTIF_WM_HINTS", &TAtoms::MotifWmHints},
-      {"_NET_FRAME_EXTENTS", &TAtoms::NetFrameExtents},
       {"_NET_WM_NAME", &TAtoms::NetWmName},
       {"_NET_WM_ICON", &TAtoms::NetWmIcon},
       {"_NET_WM_PID", &TAtoms::NetWmPid},

@@ -48,20 +48,17 @@
 
 namespace x11 {
 
-// One of our top-level windows. X, Y, W and H are the whole X window in root
+// One of our top-level windows. X, Y, W and H are the whole X window (menu
+// bar and client area, inside any window manager's frame) in root
 // coordinates; the client area starts MenuHeight pixels below its top.
 struct TWin {
   Window Id = 0;
-  backend::TWindowKind Kind = backend::TWindowKind::Main;
-  bool Sizeable = true;
+  backend::TWindowKind Kind = backend::TWindowKind::Window;
   bool StayOnTop = false;
   bool Mapped = false;
   bool Enabled = true;
   bool Gone = false;  // destroyed by someone else
   int X = 0, Y = 0, W = 1, H = 1;
-  // How far a window manager's frame reaches left of and above the window:
-  // positions we ask for and report are the frame's, as on Windows.
-  int FrameLeft = 0, FrameTop = 0;
   // The menu bar: captions and the right edge of each item.
   std::vector<std::string> Menu;
   std::vector<int> MenuRight;
@@ -82,7 +79,7 @@ struct TWin {
 // The atoms we use, interned together when the connection opens.
 struct TAtoms {
   Atom WmProtocols, WmDeleteWindow, Utf8String, MotifWmHints;
-  Atom NetFrameExtents, NetWmName, NetWmIcon, NetWmPid;
+  Atom NetWmName, NetWmIcon, NetWmPid;
   Atom NetWmWindowType, NetWmWindowTypeUtility, NetWmWindowTypeNormal;
   Atom NetWmState, NetWmStateAbove;
 };

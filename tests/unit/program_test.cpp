@@ -71,7 +71,7 @@ TEST_F(ProgramRun, StartsHooksMeasuresAndRemovesTheHookOnClose) {
   auto& Main = headless::Window(MainWindow());
   EXPECT_TRUE(Main.Visible);
   EXPECT_TRUE(Main.Params.StayOnTop);
-  EXPECT_EQ(Main.Params.Kind, backend::TWindowKind::Main);
+  EXPECT_EQ(Main.Params.Kind, backend::TWindowKind::SizeableToolWindow);
   EXPECT_EQ(Main.MenuBar, std::vector<std::string>{"About"});
   EXPECT_EQ(AboutWindow(), 0u);
 
@@ -181,10 +181,10 @@ TEST_F(ProgramRun, AboutWindowIsModalAndTheReadoutKeepsUpdating) {
   TaveloMain();
   auto& About = headless::Window(AboutWindow());
   EXPECT_EQ(About.Log, (std::vector<std::string>{"created", "shown", "hidden", "shown", "hidden"}));
-  EXPECT_EQ(About.Params.Kind, backend::TWindowKind::Dialog);
+  EXPECT_EQ(About.Params.Kind, backend::TWindowKind::FixedWindow);
   EXPECT_TRUE(About.Params.MinimizeBox);
   EXPECT_TRUE(About.Params.MaximizeBox);
-  EXPECT_FALSE(About.Params.Sizeable);
+  EXPECT_FALSE(backend::IsSizeable(About.Params.Kind));
 }
 
 TEST_F(ProgramRun, ShowModalReturnsCancelWhenClosed) {
