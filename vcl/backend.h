@@ -185,4 +185,8 @@ void ShowAlert(const std::string& Message);
 namespace vcl {
 // Implemented by the component layer; called by the back end.
 void DispatchWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
+// Every call of the program's hook procedure goes through here, on the
+// program's thread: an exception it raises is reported as one from an event
+// handler is, and the input goes on (0 is returned).
+LRESULT CallHookProcedure(HOOKPROC Proc, int Code, WPARAM wParam, LPARAM lParam);
 }  // namespace vcl

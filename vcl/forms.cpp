@@ -53,14 +53,19 @@ void TApplication::Initialize() {
 
 namespace {
 
-// Runs an event handler the way the library does: an error it raises is
-// reported and does not end the program.
+// Runs an event handler or the hook procedure the way the library does: an
+// error it raises is reported and does not end the program.
 template <class F>
 void Guarded(F&& Handler) {
   try {
     Handler();
   } catch (const std::exception& E) {
-    if (Application != nullptr) Application->ShowException(E);
+    if (Application != nullptr)
+      Application->ShowException(E);
+    else
+      vcl::Warn("%s", E.what());
+  } catch (...) {
+    vcl::Warn("an exception of no known type reached the library");
   }
 }
 
@@ -75,6 +80,12 @@ TCustomForm* FormOfWindow(backend::WindowId Window) {
 
 void vcl::DispatchWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event) {
   if (TCustomForm* Form = FormOfWindow(Window)) Guarded([&] { Form->HandleWindowEvent(Event); });
+}
+
+LRESULT vcl::CallHookProcedure(HOOKPROC Proc, int Code, WPARAM wParam, LPARAM lParam) {
+  LRESULT Result = 0;
+  Guarded([&] { Result = Proc(Code, wParam, lParam); });
+  return Result;
 }
 
 // ---------------------------------------------------------------------------

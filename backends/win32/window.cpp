@@ -341,20 +341,9 @@ void ReportLastError(const char* What) {
 
 std::wstring Widen(const std::string& Text) {
   if (Text.empty()) return {};
-  // Text that is not UTF-8 is taken in the system's code page.
-  UINT CodePage = CP_UTF8;
-  DWORD Flags = MB_ERR_INVALID_CHARS;
-  int Length =
-      MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  if (Length == 0) {
-    CodePage = CP_ACP;
-    Flags = 0;
-    Length = MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()),
-                                 nullptr, 0);
-  }
+  int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
   std::wstring Wide(static_cast<std::size_t>(Length), L'\0');
-  MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), Wide.data(),
-                      Length);
+  MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Wide.data(), Length);
   return Wide;
 }
 

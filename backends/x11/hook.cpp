@@ -14,7 +14,7 @@ void DeliverInput() {
   EVENTMSG M;
   if (!InputPending() || !X.Source->Next(M)) return;
   X.Source->BeginMeasurement();
-  X.HookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
+  vcl::CallHookProcedure(X.HookProc, HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
 }
 
 static HHOOK Refuse(const std::string& Why) {

@@ -102,10 +102,9 @@ static void SetIcon(Window Id) {
 }
 
 static void SetTitle(Window Id, const std::string& Caption) {
-  std::string Utf8 = ToUtf8(Caption);
   XChangeProperty(X.Dpy, Id, X.Atoms.NetWmName, X.Atoms.Utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(Utf8.data()),
-                  static_cast<int>(Utf8.size()));
+                  reinterpret_cast<const unsigned char*>(Caption.data()),
+                  static_cast<int>(Caption.size()));
   XStoreName(X.Dpy, Id, Caption.c_str());
 }
 

@@ -12,7 +12,7 @@
 //   diagnostics WriteReport / ShowAlert / EndProgram, and X errors made fatal
 //   alert       the message window for what the user must act on
 //   colours     the visual's pixel format: colours to pixels and back
-//   fonts       fontconfig and Xft: fonts by name, text extents, UTF-8
+//   fonts       fontconfig and Xft: fonts by name, text extents
 //   monitor     the primary monitor (XRandR) and its changes: the origin
 //               of screen coordinates
 //   screen      GetDC, GetPixel, GetSystemMetrics, GetCursorPos, the DPI
@@ -245,7 +245,6 @@ void StartFonts();
 void CloseFonts();
 XftFont* OpenFont(const backend::TFontSpec& Font);
 TSize Extent(XftFont* Font, const std::string& Utf8);
-std::string ToUtf8(const std::string& Text);
 
 // monitor.cpp: screen coordinates are root coordinates less the primary
 // monitor's corner.
