@@ -165,7 +165,7 @@ void RestoreRoot() {
 
 // A screen that shrinks between a read's bounds check and its request: the
 // reads it takes away give CLR_INVALID, one line says why, and reading goes
-// on (an X error here used to end the program).
+// on: the server's error does not end the program.
 TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
   ASSERT_EQ(GetPixel(Dc, 1500, 500), 0x808080u);  // on the screen before it shrinks
   bool Shrunk = false;

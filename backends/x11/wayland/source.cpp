@@ -40,7 +40,7 @@ static long long Now() {
   return T.tv_sec * 1000000000LL + T.tv_nsec;
 }
 
-// Asked on every pixel read: looked up once.
+// Asked when the screen source is chosen at start-up.
 bool Active() {
   static const bool Wayland = [] {
     const char* Display = std::getenv("WAYLAND_DISPLAY");
