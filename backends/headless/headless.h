@@ -22,8 +22,10 @@
 
 namespace headless {
 
-// Forgets everything: a 1024x768 screen of white, no reads, no hooks, no
-// windows, no queued messages, pointer at (0, 0).
+// Forgets everything a test set up or the program did: a 1024x768 screen of
+// white at 96 pixels per inch, no reads, no hooks, no windows, no queued
+// messages, no reports or alerts, no added form definitions, pointer at
+// (0, 0). All of it lives in one state (state.h), so nothing escapes this.
 void Reset();
 
 // The calls a test may want in order, as short lines such as

@@ -246,7 +246,7 @@ class ExitPaths(unittest.TestCase):
             desktop.move(1050, 515)
 
         def end_server(number):
-            return lambda desktop, tavelo: desktop.server.send_signal(number)
+            return lambda desktop, tavelo: desktop.signal_server(number)
 
         lost = r"^tavelo: lost the connection to X display"
         paths = [

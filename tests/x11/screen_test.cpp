@@ -1,6 +1,6 @@
 // The screen as the X11 back end offers it: pixel reads on the root window,
 // the primary monitor's size and origin, and the pointer. Run on an Xvfb of
-// its own (with-xvfb), 1920x1080 at 24 bits.
+// its own (tests/lib/with-xvfb), 1920x1080 at 24 bits.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would break its templates.
 #include <X11/Xlib.h>
