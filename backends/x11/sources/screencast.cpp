@@ -14,21 +14,18 @@
 // source then stays silent, with the hook still installed.
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "backends/x11/sources/screencast_portal.h"
 #include "backends/x11/sources/screencast_stream.h"
+#include "backends/x11/sources/screencast_token.h"
 #include "backends/x11/x11.h"
 
 namespace x11 {
@@ -38,6 +35,9 @@ using screencast::TPortal;
 using screencast::TPortalStream;
 using screencast::TStreamGeometry;
 using screencast::TStreams;
+using screencast::DeleteToken;
+using screencast::ReadToken;
+using screencast::SaveToken;
 
 // A measurement never reads a frame older than one that arrived before it
 // started: reads serve the streams again once they were served longer ago.
@@ -50,76 +50,6 @@ static long long Now() {
   timespec T;
   clock_gettime(CLOCK_MONOTONIC, &T);
   return T.tv_sec * 1000000000LL + T.tv_nsec;
-}
-
-// The permission the desktop gave, kept where the platform keeps state, not
-// among the program's settings.
-static std::string TokenPath(bool Make) {
-  std::string Dir;
-  if (const char* State = std::getenv("XDG_STATE_HOME"); State && *State == '/')
-    Dir = State;
-  else if (const char* Home = std::getenv("HOME"); Home && *Home)
-    Dir = std::string(Home) + "/.local/state";
-  else
-    return "";
-  Dir += "/tavelo";
-  if (Make)
-    for (std::size_t At = Dir.find('/', 1);; At = Dir.find('/', At + 1)) {
-      if (mkdir(Dir.substr(0, At).c_str(), 0700) != 0 && errno != EEXIST) return "";
-      if (At == std::string::npos) break;
-    }
-  return Dir + "/restore-token";
-}
-
-// The portal's tokens are UUIDs; anything else in the file is not ours to
-// send.
-static bool IsUuid(const std::string& T) {
-  if (T.size() != 36) return false;
-  for (std::size_t I = 0; I < T.size(); ++I) {
-    bool Dash = I == 8 || I == 13 || I == 18 || I == 23;
-    if (Dash ? T[I] != '-' : !std::isxdigit(static_cast<unsigned char>(T[I]))) return false;
-  }
-  return true;
-}
-
-static void DeleteToken() {
-  std::string Path = TokenPath(false);
-  if (!Path.empty()) unlink(Path.c_str());
-}
-
-static std::string ReadToken() {
-  std::string Path = TokenPath(false), Token;
-  if (Path.empty()) return "";
-  std::ifstream In(Path);
-  std::getline(In, Token);
-  if (!Token.empty() && !IsUuid(Token)) {
-    DeleteToken();
-    return "";
-  }
-  return Token;
-}
-
-// Written whole or not at all: a temporary file only we may read (mkstemp
-// makes it 0600), renamed over the old one.
-static void SaveToken(const std::string& Token) {
-  if (!IsUuid(Token)) {
-    DeleteToken();  // a token is used up once a session started with it
-    return;
-  }
-  if (Token == ReadToken()) return;
-  std::string Path = TokenPath(true);
-  if (!Path.empty()) {
-    std::string Temporary = Path + ".XXXXXX";
-    int Fd = mkstemp(Temporary.data());
-    if (Fd >= 0) {
-      std::string Line = Token + "\n";
-      bool Written = write(Fd, Line.data(), Line.size()) == static_cast<ssize_t>(Line.size());
-      if (close(Fd) == 0 && Written && rename(Temporary.c_str(), Path.c_str()) == 0) return;
-      unlink(Temporary.c_str());
-    }
-  }
-  vcl::Warn("could not keep the screen-sharing permission in %s: the dialog will ask again next time",
-            Path.empty() ? "$XDG_STATE_HOME" : Path.c_str());
 }
 
 // The session's end, asked for inside its own callbacks: the next Read
