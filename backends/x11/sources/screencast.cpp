@@ -52,6 +52,11 @@ static long long Now() {
   return T.tv_sec * 1000000000LL + T.tv_nsec;
 }
 
+static void SayNotResumed() {
+  vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
+             X.Cast.EndReason.c_str());
+}
+
 // The session's end, asked for inside its own callbacks: the next Read
 // makes a new one. A resumed session that ends before its first frame is
 // not resumed again.
@@ -61,8 +66,7 @@ static void Ended(const std::string& Why) {
   if (C.Resuming) {
     C.Failed = true;
     C.Pending = false;
-    vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
-               C.EndReason.c_str());
+    SayNotResumed();
     return;
   }
   C.Restart = TScreenCast::TRestart::Resume;
@@ -77,8 +81,7 @@ static void PortalFailed(const std::string& Why) {
   C.Failed = true;
   C.Pending = false;
   if (C.Resuming)
-    vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
-               C.EndReason.c_str());
+    SayNotResumed();
   else
     vcl::Alert("%s", Why.c_str());
   // Torn down on the next Read: this runs inside the portal's own callbacks.
@@ -250,8 +253,7 @@ static void Read() {
   }
   if (C.Resuming && !C.Failed && Now() > C.ResumeDeadline) {
     C.Failed = true;
-    vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
-               C.EndReason.c_str());
+    SayNotResumed();
   }
   if (C.Failed) {
     Stop();
