@@ -2,9 +2,10 @@
 //
 // Exactly one back end (x11, win32 or headless) is linked into a program. It
 // provides the functions of namespace backend below, and, except on Windows,
-// the Windows API functions of winapi/winapi.h. It reports what happens to
-// its windows by calling vcl::DispatchWindowEvent on the program's one thread,
-// from inside ProcessMessage.
+// the Windows API functions of winapi/winapi.h, all of them after StartUp. It
+// reports what happens to its windows by calling vcl::DispatchWindowEvent,
+// and runs the program's hook procedure through vcl::CallHookProcedure, on
+// the program's one thread, from inside ProcessMessage.
 #pragma once
 
 #include <cstdint>
