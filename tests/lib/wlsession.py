@@ -372,9 +372,6 @@ class Pointer:
                 GLib.Variant("(sa{sv})", (monitor.connector, {"cursor-mode": GLib.Variant("u", 2)})),
                 "(o)").unpack()[0])
         self._rd("Start")
-        # mutter 48 loses the first event of a new remote-desktop session.
-        self._rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (0.0, 0.0)))
-        time.sleep(0.3)
 
     def _rd(self, method, args=None):
         return self.session.call("org.gnome.Mutter.RemoteDesktop", self.rd,
