@@ -129,12 +129,19 @@ void SetApplicationTitle(const std::string& Title);
 // A form definition stored with the program, by class name; false if none.
 bool LoadFormResource(const std::string& Name, std::string& Text);
 
-// Diagnostics, the one way every layer reports. ReportProblem: reported and
-// survived. ReportFatal: the program cannot go on; it removes the input hook
-// and ends the process with status 1. Both print "tavelo: <Message>" on stderr;
-// on Windows also through OutputDebugString, and a fatal one in a message box.
-void ReportProblem(const std::string& Message);
-[[noreturn]] void ReportFatal(const std::string& Message);
+// Diagnostics. The component layer words every report and decides who must
+// see it (vcl/diagnostics.h); a back end only delivers.
+// WriteReport: the finished line ("tavelo: <message>\n") where a developer
+// reads it: stderr, and on Windows also OutputDebugString.
+void WriteReport(const std::string& Line);
+// ShowAlert: Message in a message window of the program's own (a message box
+// on Windows), for a user who reads no stderr. It may return before the user
+// closes the window.
+void ShowAlert(const std::string& Message);
+// EndProgram: the program cannot go on. Removes the input hook first, so the
+// desktop is left as it was; then, with Alert not empty, shows it as
+// ShowAlert does; then ends the process with status 1.
+[[noreturn]] void EndProgram(const std::string& Alert);
 
 }  // namespace backend
 

@@ -127,11 +127,13 @@ void PostWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Even
 int MessagesProcessed();
 
 // ---- Diagnostics
-// The messages reported through backend::ReportProblem, in order (also
-// printed on stderr as "tavelo: <message>"). backend::ReportFatal prints its
-// message the same way, removes the hooks and ends the process with status
-// 1, as the real back ends do: tests observe it with EXPECT_EXIT.
-const std::vector<std::string>& Problems();
+// Every line delivered through backend::WriteReport, in order, as printed on
+// stderr ("tavelo: <message>\n").
+const std::vector<std::string>& Reports();
+// Every message shown through backend::ShowAlert, in order.
+const std::vector<std::string>& Alerts();
+// backend::EndProgram removes the hooks, keeps its alert and ends the process
+// with status 1, as the real back ends do: tests observe it with EXPECT_EXIT.
 
 // A form definition a test adds beside those built into the program.
 void AddFormResource(const std::string& Name, const std::string& Text);

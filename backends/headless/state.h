@@ -35,7 +35,8 @@ struct TDesktop {
   backend::WindowId Painting = 0;
 
   std::vector<std::string> ApiLog;
-  std::vector<std::string> Problems;
+  std::vector<std::string> Reports;
+  std::vector<std::string> Alerts;
   std::deque<std::function<void()>> Queue;
   int MessagesProcessed = 0;
 };

@@ -129,9 +129,9 @@ void FallBackToLowLevelHook(const char* Why) {
   GJournalHook = nullptr;
   if (!StartLowLevelHook()) {
     win32::ReportLastError("SetWindowsHookEx (low-level mouse)");
-    backend::ReportFatal(std::string(Why) + "; no other input hook could be installed");
+    vcl::Fatal("%s; no other input hook could be installed", Why);
   }
-  backend::ReportProblem(std::string(Why) + "; following the pointer with a low-level hook");
+  vcl::Warn("%s; following the pointer with a low-level hook", Why);
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
   if (GJournalHook != nullptr) return GProgramHandle = GJournalHook;
   if (!StartLowLevelHook()) {
     win32::ReportLastError("SetWindowsHookEx (journal record, then low-level mouse)");
-    backend::ReportFatal("no input hook could be installed: the pointer cannot be followed");
+    vcl::Fatal("no input hook could be installed: the pointer cannot be followed");
   }
   // A handle of its own for the program, one no other hook has.
   GProgramHandle = reinterpret_cast<HHOOK>(&GProgramHook);
@@ -209,9 +209,9 @@ void DeliverPendingMouseMove() {
   try {
     GProgramHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
   } catch (const std::exception& E) {
-    backend::ReportProblem(std::string("the hook procedure failed: ") + E.what());
+    vcl::Warn("the hook procedure failed: %s", E.what());
   } catch (...) {
-    backend::ReportProblem("the hook procedure failed with an unknown exception");
+    vcl::Warn("the hook procedure failed with an unknown exception");
   }
   --GSyntheticCalls;
 }

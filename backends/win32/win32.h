@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vcl/backend.h"
+#include "vcl/diagnostics.h"
 
 namespace win32 {
 
@@ -71,7 +72,7 @@ void RemoveInputHooks();
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
 std::wstring Widen(const std::string& Text);
 
-// Reports a failed system call (backend::ReportProblem) with the system's own message.
+// Reports a failed system call (vcl::Warn) with the system's own message.
 void ReportLastError(const char* What);
 
 }  // namespace win32

@@ -258,9 +258,9 @@ void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
   try {
     vcl::DispatchWindowEvent(IdOf(Handle), Event);
   } catch (const std::exception& E) {
-    backend::ReportProblem(E.what());
+    vcl::Warn("%s", E.what());
   } catch (...) {
-    backend::ReportProblem("unknown exception while handling a window event");
+    vcl::Warn("unknown exception while handling a window event");
   }
 }
 
@@ -338,7 +338,7 @@ void ReportLastError(const char* What) {
                  sizeof Text, nullptr);
   std::string Reason = Text;
   while (!Reason.empty() && (Reason.back() == '\n' || Reason.back() == '\r')) Reason.pop_back();
-  backend::ReportProblem(std::string(What) + " failed (error " + std::to_string(Code) + "): " + Reason);
+  vcl::Warn("%s failed (error %lu): %s", What, static_cast<unsigned long>(Code), Reason.c_str());
 }
 
 std::wstring Widen(const std::string& Text) {

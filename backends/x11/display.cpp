@@ -34,7 +34,7 @@ static void InternAtoms() {
 Display* Connect() {
   if (X.Dpy) return X.Dpy;
   X.Dpy = XOpenDisplay(nullptr);
-  if (!X.Dpy) backend::ReportFatal(Format("cannot open X display \"%s\"", XDisplayName(nullptr)));
+  if (!X.Dpy) vcl::Fatal("cannot open X display \"%s\"", XDisplayName(nullptr));
   InstallErrorHandlers();
   X.Scr = DefaultScreen(X.Dpy);
   X.Root = RootWindow(X.Dpy, X.Scr);

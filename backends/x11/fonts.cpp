@@ -57,10 +57,10 @@ static void InitFonts() {
   if (Done) return;
   Done = true;
   Connect();
-  if (!FcInit()) backend::ReportFatal("cannot initialise fontconfig");
+  if (!FcInit()) vcl::Fatal("cannot initialise fontconfig");
   if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
                                       reinterpret_cast<const FcChar8*>(FontAliases), FcTrue))
-    backend::ReportProblem("cannot add the font alias for \"MS Sans Serif\"");
+    vcl::Warn("cannot add the font alias for \"MS Sans Serif\"");
 }
 
 // The families fontconfig treats as the asked-for face itself (the name and
@@ -89,18 +89,17 @@ static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool 
   FcChar8* Family = nullptr;
   if (Match && FcPatternGetString(Match, FC_FAMILY, 0, &Family) == FcResultMatch &&
       !IsOwnFace(P, Family) && Warned.insert(Name).second)
-    backend::ReportProblem(Format("font \"%s\" not found; using \"%s\"", Name.c_str(),
-                                  reinterpret_cast<char*>(Family)));
+    vcl::Warn("font \"%s\" not found; using \"%s\"", Name.c_str(),
+              reinterpret_cast<char*>(Family));
   FcPatternDestroy(P);
   XftFont* F = Match ? XftFontOpenPattern(X.Dpy, Match) : nullptr;
   if (!F) {
     if (Match) FcPatternDestroy(Match);
     if (Warned.insert(Name).second)
-      backend::ReportProblem(
-          Format("cannot open font \"%s\"; using the default sans-serif face", Name.c_str()));
+      vcl::Warn("cannot open font \"%s\"; using the default sans-serif face", Name.c_str());
     std::string Fallback = "sans-serif:pixelsize=" + std::to_string(PixelSize);
     F = XftFontOpenName(X.Dpy, X.Scr, Fallback.c_str());
-    if (!F) backend::ReportFatal(Format("cannot open any font, not even \"%s\"", Fallback.c_str()));
+    if (!F) vcl::Fatal("cannot open any font, not even \"%s\"", Fallback.c_str());
   }
   return F;
 }

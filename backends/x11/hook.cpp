@@ -13,12 +13,12 @@ bool InputPending() { return X.HookProc && X.Source->Pending(); }
 void DeliverInput() {
   EVENTMSG M;
   if (!InputPending() || !X.Source->Next(M)) return;
-  X.Source->BeginMeasurement();
+  X.Source->StartFreshReads();
   X.HookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
 }
 
 static HHOOK Refuse(const std::string& Why) {
-  backend::ReportProblem("cannot install the input recording hook: " + Why);
+  vcl::Warn("cannot install the input recording hook: %s", Why.c_str());
   return nullptr;
 }
 

@@ -16,7 +16,7 @@ namespace x11 {
 
 static int WakeFd() {
   if (X.WakePipe[0] < 0 && pipe2(X.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    backend::ReportFatal(Format("cannot make the wake-up pipe: %s", std::strerror(errno)));
+    vcl::Fatal("cannot make the wake-up pipe: %s", std::strerror(errno));
   return X.WakePipe[0];
 }
 
@@ -70,10 +70,11 @@ void backend::WaitMessage() {
   constexpr int Room = 6;
   pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   nfds_t Count = 2;
-  Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count)));
-  while (poll(Fds, Count, -1) < 0)
+  int TimeoutMs = -1;
+  Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count), TimeoutMs));
+  while (poll(Fds, Count, TimeoutMs) < 0)
     if (errno != EINTR)
-      backend::ReportFatal(Format("waiting for X events failed: %s", std::strerror(errno)));
+      vcl::Fatal("waiting for X events failed: %s", std::strerror(errno));
   if (Fds[1].revents) DrainWakeups();
 }
 

@@ -98,7 +98,7 @@ static TRect PaintableRect(backend::WindowId Window, const TRect& Client, TWin*&
   W = Painting && Painting == Window ? FindWin(Painting) : nullptr;
   if (!W) {
     static bool Told = false;
-    if (!Told) backend::ReportProblem("drawing outside the painting of its window is ignored");
+    if (!Told) vcl::Warn("drawing outside the painting of its window is ignored");
     Told = true;
     return {};
   }

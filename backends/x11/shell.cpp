@@ -50,8 +50,7 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
   if (X.Dpy) XFlush(X.Dpy);  // nothing of ours half-written in the child's copy of the buffer
   pid_t Child = fork();
   if (Child < 0) {
-    backend::ReportProblem(
-        Format("cannot start xdg-open for \"%s\": %s", lpFile, std::strerror(errno)));
+    vcl::Warn("cannot start xdg-open for \"%s\": %s", lpFile, std::strerror(errno));
     return Result(SeOutOfMemory);
   }
   if (Child == 0) SpawnOpener(lpFile, lpDirectory);
@@ -61,8 +60,8 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
   int Code = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : SeOutOfMemory;
   if (Code == 0) return Result(SeStarted);
   if (Code == SeNoAssociation)
-    backend::ReportProblem(Format("cannot open \"%s\": xdg-open is not installed", lpFile));
+    vcl::Warn("cannot open \"%s\": xdg-open is not installed", lpFile);
   if (Code == SePathNotFound)
-    backend::ReportProblem(Format("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory));
+    vcl::Warn("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory);
   return Result(Code);
 }

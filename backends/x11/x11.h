@@ -9,15 +9,18 @@
 //
 // Who needs whom, one way only:
 //   display     the connection, opened on first use, and its atoms
-//   diagnostics ReportProblem / ReportFatal, and X errors turned into them
+//   diagnostics WriteReport / ShowAlert / EndProgram, and X errors made fatal
+//   alert       the message window for what the user must act on
 //   colours     the visual's pixel format: colours to pixels and back
 //   fonts       fontconfig and Xft: fonts by name, text extents, UTF-8
 //   monitor     the primary monitor (XRandR) and its changes: the origin
 //               of screen coordinates
 //   screen      GetDC, GetPixel, GetSystemMetrics, GetCursorPos, the DPI
-//   source      the screen source chosen at start-up (see TScreenSource)
-//   record      the X screen source's input: the RECORD extension
-//   pixels      the X screen source's pixel reads: GetImage on the root
+//   sources/    the screen sources (see TScreenSource) side by side:
+//               choice (the one chosen at start-up), xserver (RECORD and
+//               GetImage on the root: xserver_input, xserver_pixels) and
+//               screencast (the portal and PipeWire: screencast_portal,
+//               screencast_stream, screencast_map)
 //   hook        the journal-record hook over the screen source's input
 //   menubar     the menu bar we draw above a window's client area
 //   window      our top-level windows and their window-manager hints
@@ -41,9 +44,15 @@
 #include <string>
 #include <vector>
 
+#include "backends/x11/sources/screencast_map.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 #include "winapi/winapi.h"
+
+namespace screencast {
+class TPortal;
+class TStreams;
+}  // namespace screencast
 
 namespace x11 {
 
@@ -103,22 +112,24 @@ struct TMonitor {
 // Where the pointer goes and what the screen shows, as the program asks for
 // them: movements (and keys and buttons, where the source sees them) for the
 // journal-record hook, pixels for GetPixel, the primary monitor's size. One
-// source is chosen at start-up (source.cpp): the X server's own (RECORD and
-// GetImage on the root), or another that reads the screen some other way.
-// All coordinates are screen coordinates.
+// source is chosen at start-up (sources/choice.cpp): the X server's own
+// (RECORD and GetImage on the root), or the screen cast's (the portal's
+// PipeWire streams) in a Wayland session. All coordinates are screen
+// coordinates. No entry blocks, except Stop.
 struct TScreenSource {
   const char* Name;
   // Starts delivering input; false with the reason when it cannot.
   bool (*Start)(std::string& Why);
-  // Stops politely (the hook removed).
+  // Stops politely (the hook removed); may wait for the other side.
   void (*Stop)();
-  // Stops at once on the fatal path, waiting for nothing; the connection to
-  // the server may be gone.
-  void (*Drop)();
+  // Lets go at once on the fatal path, waiting for nothing: the process
+  // ends right after, and the connection to the server may be gone.
+  void (*Abandon)();
   // What the loop polls besides the X connection: readable when input may
   // have come. Fills at most Room entries and returns how many (0 while
-  // stopped).
-  int (*PollFds)(pollfd* Fds, int Room);
+  // stopped). TimeoutMs is lowered to when the source must be served even
+  // if nothing comes (left as it is when there is no such time).
+  int (*PollFds)(pollfd* Fds, int Room, int& TimeoutMs);
   // Takes what has come, without blocking.
   void (*Read)();
   // Whether input waits, and the oldest not yet delivered, as the system's
@@ -126,9 +137,10 @@ struct TScreenSource {
   // a newer one are merged into it.
   bool (*Pending)();
   bool (*Next)(EVENTMSG& Message);
-  // Called before each input reaches the hook: every read after it shows the
+  // Called before each input reaches the hook: serves what has come and
+  // forgets what was read ahead, so that every read after it shows the
   // screen as it is from then on, never as it was before.
-  void (*BeginMeasurement)();
+  void (*StartFreshReads)();
   // Where the pointer is; false when it is not on this screen.
   bool (*CursorPos)(int& X, int& Y);
   // A pixel of the screen; CLR_INVALID off the screen or when it cannot be read.
@@ -146,7 +158,7 @@ struct TRecorded {
   unsigned long Time;
 };
 
-// The RECORD extension's state (record.cpp). The context is made on the main
+// The RECORD extension's state (sources/xserver_input.cpp). The context is made on the main
 // connection and enabled on Data, a second connection whose replies carry
 // every input event of the server.
 struct TRecording {
@@ -155,7 +167,7 @@ struct TRecording {
   std::deque<TRecorded> Queue;
 };
 
-// Pixel reads on the root window (pixels.cpp): requests on the main
+// Pixel reads on the root window (sources/xserver_pixels.cpp): requests on the main
 // connection through XCB, some sent ahead of the reads along the line the
 // reads themselves follow.
 struct TPixelReads {
@@ -175,10 +187,41 @@ struct TPixelReads {
   std::deque<xcb_get_image_cookie_t> Arms[4];
   bool Reported = false;  // a failed read has been reported
   // Totals since start, for the benchmark: requests sent, waits for a reply
-  // not yet in, requests whose replies were thrown away.
-  long Requests = 0, Waits = 0, Dropped = 0;
+  // not yet in, requests whose replies were discarded.
+  long Requests = 0, Waits = 0, Discarded = 0;
   // A test seam: called between a read's bounds check and its request.
   std::function<void(int RootX, int RootY)> BeforeRequest;
+};
+
+// The screen cast's state (sources/screencast.cpp).
+struct TScreenCast {
+  // Made when a session starts, ended with it; left to the process's exit
+  // by Abandon.
+  screencast::TPortal* Portal = nullptr;
+  screencast::TStreams* Streams = nullptr;
+  screencast::TScreenMap Map;
+  screencast::TPointerTracker Tracker;
+  // A failure was reported: the source stays silent until it is started again.
+  bool Failed = false;
+  // A new session wanted, asked for inside the old one's callbacks and made
+  // by the next Read: Resume (silently, with the newest restore token)
+  // after the desktop ended the session or changed a monitor, AskAgain
+  // (with the dialog) after the user shared something other than monitors.
+  enum class TRestart { No, Resume, AskAgain } Restart = TRestart::No;
+  // A resumed session has not shown a frame yet: if it ends too, that is
+  // reported, with why the first one ended.
+  bool Resuming = false;
+  long long ResumeDeadline = 0;  // CLOCK_MONOTONIC, ns
+  std::string EndReason;
+  // The newest pointer position from the streams, and whether it waits for
+  // the hook (a waiting one is replaced by a newer one).
+  bool Known = false, Pending = false;
+  POINT Last{0, 0}, Queued{0, 0};
+  DWORD QueuedTime = 0;
+  // When the streams were last served (CLOCK_MONOTONIC, ns), and reads since
+  // the clock was last asked.
+  long long LastServed = 0;
+  unsigned ReadsSinceClock = 0;
 };
 
 struct TX11 {
@@ -203,12 +246,13 @@ struct TX11 {
   TMonitor Primary;
   int RREventBase = -1;
 
-  // The screen source (source.cpp), the hook on it (hook.cpp), and the X
-  // source's own state (record.cpp, pixels.cpp).
+  // The screen source (sources/), the hook on it (hook.cpp), and each
+  // source's own state.
   const TScreenSource* Source = nullptr;
   HOOKPROC HookProc = nullptr;
   TRecording Recording;
   TPixelReads Reads;
+  TScreenCast Cast;
 
   // The message loop (loop.cpp): a pipe that wakes a waiting loop, and whose
   // turn it is, recorded input's or window events'.
@@ -226,10 +270,13 @@ inline TWin* FindWin(Window Id) {
 // display.cpp
 Display* Connect();
 
-// diagnostics.cpp: the X error handlers, which report through
-// backend::ReportProblem/ReportFatal (messages made with vcl::Format).
+// diagnostics.cpp: the X error handlers, which report through vcl::Fatal.
 using vcl::Format;
 void InstallErrorHandlers();
+
+// alert.cpp: Message in a message window of our own, in a process of its
+// own; returns at once.
+void ShowAlertWindow(const std::string& Message);
 
 // colours.cpp
 void ReadPixelFormat();
@@ -249,33 +296,33 @@ bool HandleScreenXEvent(XEvent& E);
 void CheckScreenChanges();
 const TMonitor& PrimaryMonitor();
 
-// source.cpp: the source chosen at start-up (the X server's own unless
-// another is asked for), and the X server's own.
+// sources/choice.cpp: the source for this session, chosen once.
 const TScreenSource& Source();
+
+// sources/xserver*.cpp: the X server's own source, and its answers, which
+// the screen cast falls back on while it knows nothing better.
 extern const TScreenSource XServerSource;
-// The X server's own answers, which other sources fall back on while they
-// know nothing better (source.cpp).
 bool XCursorPos(int& PointerX, int& PointerY);
 void XScreenSize(int& Width, int& Height);
-bool XCursorPos(int& X, int& Y);
-void XScreenSize(int& Width, int& Height);
-
-// record.cpp: the X source's input.
 bool StartRecording(std::string& Why);
 void StopRecording();
-void DropRecording();
+void CloseRecordingConnection();
 int RecordingFd();
 void ReadRecording();
 bool RecordedPending();
 bool NextRecorded(EVENTMSG& Message);
-
-// pixels.cpp: the X source's pixels.
 COLORREF ReadScreenPixel(int X, int Y);
 void ForgetReadAhead();
 // Read-ahead depth at most (0: one request per read, none ahead).
 void SetReadAhead(int Depth);
 int ReadAhead();
-void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
+void PixelReadCounts(long& Requests, long& Waits, long& Discarded);
+
+// sources/screencast.cpp: the screen cast's source, where it is built in.
+extern const TScreenSource ScreenCastSource;
+// For the benchmark: full frames and pointer-only buffers received so far,
+// and frames copied.
+void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies);
 
 // hook.cpp
 bool InputPending();

@@ -7,6 +7,7 @@ TAVELO and XSCENE name the program and the scene helper (build/x11 by default).
 """
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -60,6 +61,11 @@ class Desktop:
     def clients(self):
         return int(self.run(XSCENE, "clients").stdout)
 
+    def alerts(self):
+        """The program's message windows on screen (what a user must act on)."""
+        r = self.run("xdotool", "search", "--onlyvisible", "--classname", "^tavelo-alert$", check=False)
+        return [int(w) for w in r.stdout.split()]
+
     def stop(self):
         if self.server.poll() is None:
             self.server.terminate()
@@ -101,12 +107,18 @@ def write_ocr_image(path, w, h, pixels, top):
 class Tavelo:
     """The program under test (TAVELO, or another build of it), started on a desktop."""
 
-    def __init__(self, desktop, env=None, program=None):
+    def __init__(self, desktop, env=None, program=None, terminal=False):
+        """terminal: stderr on a terminal (a pseudo-terminal) instead of a file."""
         self.desktop = desktop
         self.tmp = tempfile.mkdtemp(prefix="tavelo-e2e-")
         self.stderr = open(os.path.join(self.tmp, "stderr"), "w+")
-        self.proc = subprocess.Popen([program or TAVELO], env=env or desktop.env,
-                                     stderr=self.stderr)
+        self.terminal = None
+        target = self.stderr
+        if terminal:
+            self.terminal, target = os.openpty()
+        self.proc = subprocess.Popen([program or TAVELO], env=env or desktop.env, stderr=target)
+        if terminal:
+            os.close(target)
         self.window = self.find_window("Tavelo")
 
     def find_window(self, name, timeout=10):
@@ -207,6 +219,17 @@ class Tavelo:
         self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")
 
     def errors(self):
+        if self.terminal is not None:
+            text = b""
+            while select.select([self.terminal], [], [], 0)[0]:
+                try:
+                    chunk = os.read(self.terminal, 4096)
+                except OSError:  # the program's end closed the terminal's far side
+                    break
+                if not chunk:
+                    break
+                text += chunk
+            return text.decode().replace("\r\n", "\n")
         self.stderr.flush()
         self.stderr.seek(0)
         return self.stderr.read()
@@ -219,6 +242,9 @@ class Tavelo:
             self.proc.kill()
             self.proc.wait()
         self.stderr.close()
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 

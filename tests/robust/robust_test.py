@@ -172,12 +172,20 @@ class ExitPaths(unittest.TestCase):
             self.assertNotEqual(code, 0, name)
             self.assertRegex(errors, message, name)
         left = "- (no server)"
+        if server_lives and code != 0:
+            # A fatal end with stderr in a file is also told in a message
+            # window, which outlives the program until the user closes it.
+            alerts = wait_for(desktop.alerts)
+            self.assertEqual(len(alerts), 1, "%s: no message window" % name)
+            poke(desktop, "close", alerts[0])
+            self.assertTrue(wait_for(lambda: not desktop.alerts()), "%s: the message window stays" % name)
         if server_lives:
             contexts = recording_contexts(desktop)
             connections = connections_of(desktop, tavelo.proc.pid)
             left = contexts + connections
             self.assertEqual(contexts, 0, "%s: a recording context left" % name)
             self.assertEqual(connections, 0, "%s: a connection left" % name)
+            wait_for(lambda: desktop.clients() == before, timeout=5)
             self.assertEqual(desktop.clients(), before, name)
         print("exit path %-48s status %-3s contexts and connections left %s" % (name, code, left))
         return 1 if server_lives and left else 0

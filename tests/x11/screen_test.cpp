@@ -172,7 +172,7 @@ TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
     if (!Shrunk) ShrinkRoot();
     Shrunk = true;
   };
-  x11::X.Source->BeginMeasurement();
+  x11::X.Source->StartFreshReads();
   testing::internal::CaptureStderr();
   // A measurement along a row that the shrunk screen no longer has, with
   // requests sent ahead of the reads.
