@@ -9,6 +9,8 @@
 # INTERPRETER runs the script and lists its cases (Python3_EXECUTABLE by
 # default); LAUNCHER goes before it (a command that runs the case elsewhere,
 # such as in another system's root); LABELS and PROPERTIES go to every case.
+# Where the build defines tavelo_needs_build, each case needs the build done
+# first.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(tavelo_add_python_cases prefix script timeout environment)
@@ -37,6 +39,9 @@ function(tavelo_add_python_cases prefix script timeout environment)
     endif()
     if(arg_PROPERTIES)
       set_tests_properties(${prefix}.${case} PROPERTIES ${arg_PROPERTIES})
+    endif()
+    if(COMMAND tavelo_needs_build)
+      tavelo_needs_build(${prefix}.${case})
     endif()
   endforeach()
 endfunction()

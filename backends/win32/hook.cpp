@@ -14,7 +14,6 @@
 #include "backends/win32/hook.h"
 
 #include <atomic>
-#include <exception>
 #include <string>
 
 #include "backends/win32/win32.h"
@@ -119,7 +118,7 @@ void StopLowLevelHook() {
 // note that the hook still lives.
 LRESULT CALLBACK JournalRecordProc(int nCode, WPARAM wParam, LPARAM lParam) {
   GMovesUnrecorded = 0;
-  return GProgramHook(nCode, wParam, lParam);
+  return vcl::CallHookProcedure(GProgramHook, nCode, wParam, lParam);
 }
 
 // The journal hook is gone without the program's doing: the low-level hook
@@ -206,13 +205,7 @@ void DeliverPendingMouseMove() {
   LeaveCriticalSection(&GLatestLock);
   Event.message = WM_MOUSEMOVE;
   ++GSyntheticCalls;
-  try {
-    GProgramHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
-  } catch (const std::exception& E) {
-    vcl::Warn("the hook procedure failed: %s", E.what());
-  } catch (...) {
-    vcl::Warn("the hook procedure failed with an unknown exception");
-  }
+  vcl::CallHookProcedure(GProgramHook, HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
   --GSyntheticCalls;
 }
 

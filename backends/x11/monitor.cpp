@@ -74,7 +74,6 @@ void CheckScreenChanges() {
 }
 
 const TMonitor& PrimaryMonitor() {
-  Connect();
   if (!X.Primary.Known) ReadMonitors();
   return X.Primary;
 }

@@ -137,16 +137,15 @@ void backend::PaintText(WindowId Window, int Left, int Top, const TRect& Clip,
   TRect R = PaintableRect(Window, Clip, W);
   if (Empty(R) || Text.empty()) return;
   XftFont* F = OpenFont(Font);
-  std::string Utf8 = ToUtf8(Text);
   XftColor Color = XftColorOf(ColorToRGB(Font.Color));
   XRectangle XR{static_cast<short>(R.Left), static_cast<short>(R.Top),
                 static_cast<unsigned short>(R.Width()), static_cast<unsigned short>(R.Height())};
   XftDrawSetClipRectangles(Draw, 0, 0, &XR, 1);
   int Baseline = Top + W->MenuHeight + F->ascent;
-  XftDrawStringUtf8(Draw, &Color, F, Left, Baseline, reinterpret_cast<const FcChar8*>(Utf8.data()),
-                    static_cast<int>(Utf8.size()));
+  XftDrawStringUtf8(Draw, &Color, F, Left, Baseline, reinterpret_cast<const FcChar8*>(Text.data()),
+                    static_cast<int>(Text.size()));
   int Line = std::max(1, (F->ascent + F->descent) / 14);
-  int Width = Extent(F, Utf8).cx;
+  int Width = Extent(F, Text).cx;
   if (Font.Style.Contains(fsUnderline))
     XftDrawRect(Draw, &Color, Left, Baseline + std::max(1, F->descent / 3),
                 static_cast<unsigned>(Width), static_cast<unsigned>(Line));

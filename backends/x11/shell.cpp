@@ -29,7 +29,9 @@ static HINSTANCE Result(int Code) {
   return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(Code));
 }
 
-// Runs in the intermediate process: async-signal-safe calls only.
+// Runs in the intermediate process, a copy of a program that may have other
+// threads: only chdir, posix_spawnp and _exit, none of which takes a lock
+// (malloc's, stdio's) another thread may have held at the fork.
 [[noreturn]] static void SpawnOpener(const char* File, const char* Directory) {
   if (Directory && *Directory && chdir(Directory) != 0) _exit(SePathNotFound);
   char Program[] = "xdg-open";

@@ -245,6 +245,7 @@ static void CostWhileScreenChanges(double Seconds) {
 
 int main(int Argc, char** Argv) {
   int Count = Argc > 1 ? std::atoi(Argv[1]) : 60;
+  Application->Initialize();
   ScreenCanvas = new TCanvas;
   ScreenCanvas->SetHandle(GetDC(nullptr));
   if (!std::getenv("WAYLAND_DISPLAY")) Fail("not a Wayland session (run bench/wayland/run)");

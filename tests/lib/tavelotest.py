@@ -15,6 +15,7 @@ import time
 
 TAVELO = os.environ.get("TAVELO", "build/x11/tavelo")
 XSCENE = os.environ.get("XSCENE", "build/x11/tests/x11/xscene")
+WITH_XVFB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "with-xvfb")
 
 GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
 # Where the main window sits (its form definition): scenes keep clear of it.
@@ -22,23 +23,20 @@ MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT = 252, 119, 216, 85
 
 
 class Desktop:
-    """An Xvfb of our own on a free display, stopped by its process id."""
+    """An Xvfb of our own on a free display (the shared launcher, with-xvfb),
+    stopped by its process id."""
 
     def __init__(self, size="1920x1080x24", extra=()):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset",
-             *extra],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        args = [WITH_XVFB, "--size", size]
+        for arg in extra:
+            args += ["--xvfb", arg]
+        self.launcher = subprocess.Popen(args + ["--serve", "-"], stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, text=True)
+        number, pid = self.launcher.stdout.readline(), self.launcher.stdout.readline()
+        if not pid:
+            raise RuntimeError("Xvfb did not start")
+        self.server_pid = int(pid)
+        self.env = dict(os.environ, DISPLAY=":" + number.strip())
         # Run from a Wayland desktop's terminal, the program would take the
         # screen cast instead of this server.
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
@@ -66,10 +64,15 @@ class Desktop:
         r = self.run("xdotool", "search", "--onlyvisible", "--classname", "^tavelo-alert$", check=False)
         return [int(w) for w in r.stdout.split()]
 
+    def signal_server(self, number):
+        """Sends the X server a signal, as a user or the system might."""
+        os.kill(self.server_pid, number)
+
     def stop(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            self.server.wait(timeout=10)
+        if self.launcher.poll() is None:
+            self.launcher.terminate()
+        self.launcher.wait(timeout=10)
+        self.launcher.stdout.close()
 
 
 def read_ppm(path):

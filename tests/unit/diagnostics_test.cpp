@@ -71,6 +71,27 @@ TEST_F(Diagnostics, AnErrorEscapingAWindowEventHandlerIsReportedAndSurvived) {
   EXPECT_TRUE(Host->Visible());
 }
 
+// The hook procedure runs behind the same guard on every back end: what it
+// throws is reported, and the next input still reaches it.
+TEST_F(Diagnostics, AnErrorEscapingTheHookProcedureIsReportedAndInputGoesOn) {
+  static int Calls;
+  Calls = 0;
+  ASSERT_NE(SetWindowsHookExA(WH_JOURNALRECORD,
+                              [](int, WPARAM, LPARAM) -> LRESULT {
+                                if (++Calls == 1) throw std::runtime_error("the measurement failed");
+                                if (Calls == 2) throw 42;
+                                return 0;
+                              },
+                              HInstance, 0),
+            nullptr);
+  for (int I = 0; I < 3; ++I) headless::PostInput(WM_MOUSEMOVE, 10 + I, 10);
+  while (backend::ProcessMessage()) {
+  }
+  EXPECT_EQ(Calls, 3);
+  EXPECT_EQ(headless::Reports(), (Lines{"tavelo: the measurement failed\n",
+                                        "tavelo: an exception of no known type reached the library\n"}));
+}
+
 // The fatal path as a user meets it: one line, the hook removed before the
 // process ends, status 1.
 TEST_F(Diagnostics, AFatalOneRemovesTheHookAndEndsTheProcessWithStatusOne) {

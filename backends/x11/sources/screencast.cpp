@@ -139,7 +139,9 @@ static void Ended(const std::string& Why) {
   C.EndReason = Why;
 }
 
-static void PortalFailed(TPortal::TFailure Kind, const std::string& Why) {
+// Every failure of the handshake leaves the program unable to measure
+// until the user acts: an alert.
+static void PortalFailed(const std::string& Why) {
   TScreenCast& C = X.Cast;
   if (C.Failed) return;
   C.Failed = true;
@@ -147,8 +149,6 @@ static void PortalFailed(TPortal::TFailure Kind, const std::string& Why) {
   if (C.Resuming)
     vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
                C.EndReason.c_str());
-  else if (Kind == TPortal::TFailure::Other)
-    vcl::Warn("%s", Why.c_str());
   else
     vcl::Alert("%s", Why.c_str());
   // Torn down on the next Read: this runs inside the portal's own callbacks.

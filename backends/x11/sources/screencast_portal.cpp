@@ -30,15 +30,15 @@ void TPortal::Close() {
   FResponseSlot = sd_bus_slot_unref(FResponseSlot);
   FClosedSlot = sd_bus_slot_unref(FClosedSlot);
   // Closing our connection ends the portal session and its streams.
-  if (FBus) FBus = sd_bus_flush_close_unref(FBus);
+  if (FBus) FBus = sd_bus_close_unref(FBus);
   if (FStep != TStep::Failed) FStep = TStep::Idle;
 }
 
-void TPortal::Fail(TFailure Kind, const std::string& Why) {
+void TPortal::Fail(const std::string& Why) {
   if (FStep == TStep::Failed) return;
   Close();
   FStep = TStep::Failed;
-  if (OnFailed) OnFailed(Kind, Why);
+  if (OnFailed) OnFailed(Why);
 }
 
 // sd_bus_close(3): closes the connection without flushing what is queued.
@@ -108,7 +108,7 @@ bool TPortal::Begin(const std::string& RestoreToken, const std::string& ParentWi
   int R = sd_bus_open_user(&FBus);
   if (R < 0) {
     FBus = nullptr;
-    Fail(TFailure::NoPortal, std::string("no session bus to reach the screen-cast portal (") + std::strerror(-R) +
+    Fail(std::string("no session bus to reach the screen-cast portal (") + std::strerror(-R) +
                                  "): run Tavelo inside the desktop session, or log into an X11 session");
     return false;
   }
@@ -219,8 +219,7 @@ int TPortal::OnReply(sd_bus_message* M, void* Self, sd_bus_error*) {
       return 0;
     }
     if (P.FStep == TStep::Properties)
-      P.Fail(TFailure::NoPortal,
-             "no screen-cast portal answers on this Wayland session (" + Name +
+      P.Fail("no screen-cast portal answers on this Wayland session (" + Name +
                  "): install xdg-desktop-portal with the desktop's back end (GNOME: xdg-desktop-portal-gnome, "
                  "KDE: xdg-desktop-portal-kde), or log into an X11 session");
     else
@@ -342,8 +341,7 @@ void TPortal::HandleResponse(sd_bus_message* M) {
   std::uint32_t Code = 2;
   if (sd_bus_message_read(M, "u", &Code) < 0) Code = 2;
   if (Code == 1) {
-    Fail(TFailure::Refused,
-         "screen sharing was not allowed (the dialog was cancelled): start Tavelo again and share a screen "
+    Fail("screen sharing was not allowed (the dialog was cancelled): start Tavelo again and share a screen "
          "to measure");
     return;
   }

@@ -36,9 +36,7 @@ class TPortal {
   // Called once the streams are granted, with the PipeWire fd (ours to close).
   std::function<void(int Fd, const std::vector<TPortalStream>& Streams)> OnStarted;
   // Called at most once, with a line saying what happened and what to do.
-  // NoPortal: nothing answers for the portal; Refused: the user said no.
-  enum class TFailure { NoPortal, Refused, Other };
-  std::function<void(TFailure Kind, const std::string& Why)> OnFailed;
+  std::function<void(const std::string& Why)> OnFailed;
   // The running session was closed by the desktop.
   std::function<void()> OnClosed;
   // The portal would not take the restore token; it asks the user instead.
@@ -62,8 +60,7 @@ class TPortal {
 
  private:
   enum class TStep { Idle, Properties, CreateSession, SelectSources, Start, OpenRemote, Running, Failed };
-  void Fail(TFailure Kind, const std::string& Why);
-  void Fail(const std::string& Why) { Fail(TFailure::Other, Why); }
+  void Fail(const std::string& Why);
   bool Call(const char* Method, sd_bus_message* M);
   sd_bus_message* NewCall(const char* Interface, const char* Method);
   std::string NextRequestPath(std::string& Token);

@@ -30,7 +30,7 @@ struct TStream {
   // its buffers one pointer-only update went missing.
   std::vector<std::uint8_t> Copy;
   int CopyStride = 0;
-  bool HasFrame = false;
+  bool HasFrame = false, HadFrame = false;  // a frame now, and ever
   bool Streaming = false;
   // The buffers dequeued during this dispatch, oldest first, all given back
   // at its end.
@@ -104,7 +104,9 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
     S.Copy.clear();
     S.Copy.shrink_to_fit();
   }
-  bool Resized = S.HasFormat && (W != S.Width || H != S.Height);
+  // A size settled before any frame came is the start's negotiation, not
+  // a change of the monitor.
+  bool Resized = S.HadFrame && (W != S.Width || H != S.Height);
   S.HasFormat = true;
   S.Width = W;
   S.Height = H;
@@ -112,16 +114,18 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   if (Resized && Owner.OnSizeChanged) Owner.OnSizeChanged(S.Index, W, H);
   if (Owner.OnFrameSize) Owner.OnFrameSize(S.Index, W, H);
 
-  // Buffers in shared memory we can read directly, 3 of them (2 to 4: one
-  // being drawn, one on its way, one with us), their size and stride the
-  // compositor's; the pointer as metadata, with a size range (a fixed size
-  // gets no pointer position from mutter).
+  // Buffers in shared memory we can read directly, their size and stride
+  // the compositor's; the pointer as metadata, with a size range (a fixed
+  // size gets no pointer position from mutter). 4 buffers (2 to 4): mutter
+  // drops a pointer-only update when it finds no free buffer, and with 3 a
+  // 4K monitor's frames still being drawn took every one (bench/wayland:
+  // the first two movements after a changing screen were lost).
   uint8_t Buffer[1024];
   spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
   const spa_pod* Params[3];
   Params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(3, 2, 4), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_RANGE_Int(4, 2, 4), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
       SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
   Params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
@@ -173,6 +177,12 @@ static void OnProcess(void* Data) {
   while (pw_buffer* B = pw_stream_dequeue_buffer(S.Stream)) S.Batch.push_back(B);
 }
 
+// A buffer taken back by the stream (a renegotiation) is no longer ours to use.
+static void OnRemoveBuffer(void* Data, pw_buffer* B) {
+  TStream& S = *static_cast<TStream*>(Data);
+  std::erase(S.Batch, B);
+}
+
 static TBufferFacts FactsOf(const spa_buffer* B) {
   TBufferFacts F;
   auto* Header =
@@ -214,7 +224,7 @@ static void TakeBatch(TStream& S) {
     std::size_t Bytes = static_cast<std::size_t>(Plan.Span.Stride) * (H - 1) + static_cast<std::size_t>(W) * 4;
     S.Copy.assign(From, From + Bytes);
     S.CopyStride = Plan.Span.Stride;
-    S.HasFrame = true;
+    S.HasFrame = S.HadFrame = true;
     ++I.Copies;
   }
   for (pw_buffer* B : S.Batch) pw_stream_queue_buffer(S.Stream, B);
@@ -229,6 +239,7 @@ static const pw_stream_events StreamEvents = [] {
   E.state_changed = OnStateChanged;
   E.param_changed = OnParamChanged;
   E.process = OnProcess;
+  E.remove_buffer = OnRemoveBuffer;
   return E;
 }();
 
