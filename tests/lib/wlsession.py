@@ -372,9 +372,12 @@ class Pointer:
                 GLib.Variant("(sa{sv})", (monitor.connector, {"cursor-mode": GLib.Variant("u", 2)})),
                 "(o)").unpack()[0])
         self._rd("Start")
-        # mutter 48 loses the first event of a new remote-desktop session.
-        self._rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (0.0, 0.0)))
-        time.sleep(0.3)
+        # mutter 48 drops the first event of a new remote-desktop session (a
+        # move to where the pointer already is does not count): spend it on
+        # a real move, then go back.
+        for step in (1.0, -1.0):
+            self._rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (step, step)))
+            time.sleep(0.15)
 
     def _rd(self, method, args=None):
         return self.session.call("org.gnome.Mutter.RemoteDesktop", self.rd,
