@@ -114,18 +114,17 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   if (Resized && Owner.OnSizeChanged) Owner.OnSizeChanged(S.Index, W, H);
   if (Owner.OnFrameSize) Owner.OnFrameSize(S.Index, W, H);
 
-  // Buffers in shared memory we can read directly, their size and stride
-  // the compositor's; the pointer as metadata, with a size range (a fixed
-  // size gets no pointer position from mutter). 4 buffers (2 to 4): mutter
-  // drops a pointer-only update when it finds no free buffer, and with 3 a
-  // 4K monitor's frames still being drawn took every one (bench/wayland:
-  // the first two movements after a changing screen were lost).
+  // Buffers in shared memory we can read directly, 3 of them (2 to 4: one
+  // being drawn, one on its way, one with us), their size and stride the
+  // compositor's; the pointer as metadata, with a size range (a fixed size
+  // gets no pointer position from mutter). Fewer buffers cost something:
+  // mutter skips an update when it finds none free (bench/wayland).
   uint8_t Buffer[1024];
   spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
   const spa_pod* Params[3];
   Params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(4, 2, 4), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_RANGE_Int(3, 2, 4), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
       SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
   Params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
