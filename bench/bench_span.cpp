@@ -41,7 +41,7 @@ double FloorSeconds(TPoint P);
 namespace x11 {
 void SetReadAhead(int Depth);
 int ReadAhead();
-void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
+void PixelReadCounts(long& Requests, long& Waits, long& Discarded);
 }  // namespace x11
 
 using Clock = std::chrono::steady_clock;
@@ -72,13 +72,13 @@ static std::string Measure(TPoint P) {
 // What one movement costs on the connection: requests sent, waits for a
 // reply not yet in, and requests whose replies were thrown away.
 struct TTraffic {
-  double Requests = 0, Waits = 0, Dropped = 0;
+  double Requests = 0, Waits = 0, Discarded = 0;
 };
 
 // Seconds per movement: the mean over a short batch of movements.
 static double Batch(TPoint P, std::string& Readout, double Budget, TTraffic& Traffic) {
-  long Requests0, Waits0, Dropped0, Requests1, Waits1, Dropped1;
-  x11::PixelReadCounts(Requests0, Waits0, Dropped0);
+  long Requests0, Waits0, Discarded0, Requests1, Waits1, Discarded1;
+  x11::PixelReadCounts(Requests0, Waits0, Discarded0);
   int Runs = 0;
   auto Start = Clock::now();
   while (Runs < 2 || Seconds(Start) < Budget) {
@@ -86,9 +86,9 @@ static double Batch(TPoint P, std::string& Readout, double Budget, TTraffic& Tra
     ++Runs;
   }
   double Time = Seconds(Start) / Runs;
-  x11::PixelReadCounts(Requests1, Waits1, Dropped1);
+  x11::PixelReadCounts(Requests1, Waits1, Discarded1);
   Traffic = {double(Requests1 - Requests0) / Runs, double(Waits1 - Waits0) / Runs,
-             double(Dropped1 - Dropped0) / Runs};
+             double(Discarded1 - Discarded0) / Runs};
   return Time;
 }
 
@@ -138,6 +138,7 @@ int main(int Argc, char** Argv) {
   const int IdleMovements = 31;
   if (ServerCpuSeconds() < 0)
     std::fprintf(stderr, "bench_span: no X server CPU time (TAVELO_XSERVER_PID unset or wrong)\n");
+  Application->Initialize();
   ScreenCanvas = new TCanvas;
   ScreenCanvas->SetHandle(GetDC(nullptr));
   PaintScene();
@@ -155,7 +156,7 @@ int main(int Argc, char** Argv) {
   const int Depths[] = {0, 16, 256, 4096};
   const int Rounds = 5;
   std::printf("%-18s %7s %12s %10s %12s %9s %6s %8s  %s\n", "case", "ahead", "ms/movement",
-              "x floor", "x baseline", "requests", "waits", "dropped", "readout");
+              "x floor", "x baseline", "requests", "waits", "discarded", "readout");
   int Default = x11::ReadAhead();
   for (const TCase& C : Cases) {
     double Best[std::size(Depths)];
@@ -173,7 +174,7 @@ int main(int Argc, char** Argv) {
     for (std::size_t I = 0; I < std::size(Depths); ++I)
       std::printf("%-18s %7d %12.3f %10.1f %12.3f %9.0f %6.1f %8.0f  %s%s\n", C.Name, Depths[I],
                   Best[I] * 1e3, Best[I] / FloorTime, Best[I] / Best[0], Traffic[I].Requests,
-                  Traffic[I].Waits, Traffic[I].Dropped, Readout[I].c_str(),
+                  Traffic[I].Waits, Traffic[I].Discarded, Readout[I].c_str(),
                   Readout[I] == C.Expected ? "" : "  WRONG");
     std::printf("\n");
   }

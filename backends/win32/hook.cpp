@@ -14,7 +14,6 @@
 #include "backends/win32/hook.h"
 
 #include <atomic>
-#include <exception>
 #include <string>
 
 #include "backends/win32/win32.h"
@@ -119,7 +118,7 @@ void StopLowLevelHook() {
 // note that the hook still lives.
 LRESULT CALLBACK JournalRecordProc(int nCode, WPARAM wParam, LPARAM lParam) {
   GMovesUnrecorded = 0;
-  return GProgramHook(nCode, wParam, lParam);
+  return vcl::CallHookProcedure(GProgramHook, nCode, wParam, lParam);
 }
 
 // The journal hook is gone without the program's doing: the low-level hook
@@ -129,9 +128,9 @@ void FallBackToLowLevelHook(const char* Why) {
   GJournalHook = nullptr;
   if (!StartLowLevelHook()) {
     win32::ReportLastError("SetWindowsHookEx (low-level mouse)");
-    backend::ReportFatal(std::string(Why) + "; no other input hook could be installed");
+    vcl::Fatal("%s; no other input hook could be installed", Why);
   }
-  backend::ReportProblem(std::string(Why) + "; following the pointer with a low-level hook");
+  vcl::Warn("%s; following the pointer with a low-level hook", Why);
 }
 
 }  // namespace
@@ -146,7 +145,7 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
   if (GJournalHook != nullptr) return GProgramHandle = GJournalHook;
   if (!StartLowLevelHook()) {
     win32::ReportLastError("SetWindowsHookEx (journal record, then low-level mouse)");
-    backend::ReportFatal("no input hook could be installed: the pointer cannot be followed");
+    vcl::Fatal("no input hook could be installed: the pointer cannot be followed");
   }
   // A handle of its own for the program, one no other hook has.
   GProgramHandle = reinterpret_cast<HHOOK>(&GProgramHook);
@@ -206,13 +205,7 @@ void DeliverPendingMouseMove() {
   LeaveCriticalSection(&GLatestLock);
   Event.message = WM_MOUSEMOVE;
   ++GSyntheticCalls;
-  try {
-    GProgramHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
-  } catch (const std::exception& E) {
-    backend::ReportProblem(std::string("the hook procedure failed: ") + E.what());
-  } catch (...) {
-    backend::ReportProblem("the hook procedure failed with an unknown exception");
-  }
+  vcl::CallHookProcedure(GProgramHook, HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
   --GSyntheticCalls;
 }
 

@@ -5,6 +5,13 @@
 
 namespace backend {
 
+// Windows connects a program to its desktop before it starts: start-up only
+// makes the application window WakeUp posts to, so that WakeUp, called on a
+// console control handler's thread, makes nothing. The system frees our
+// windows and classes when the process ends.
+void StartUp() { win32::ApplicationWindow(); }
+void ShutDown() {}
+
 bool ProcessMessage() {
   MSG Msg;
   if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;

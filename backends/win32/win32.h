@@ -1,4 +1,17 @@
-// State shared by the files of the Windows back end.
+// The Windows back end: the real API, and what its files share.
+//
+// What it does:
+// - windows of the system's own kinds (a tool window owned by the
+//   application window, which carries the taskbar entry), menus, fonts;
+// - per-monitor DPI: the manifest declares it, and a window follows a move
+//   to a display of another density (WM_DPICHANGED);
+// - the journal-record hook, and a low-level mouse hook on a thread of its
+//   own where the system refuses or cancels the journal hook;
+// - messages on stderr and through OutputDebugString, and what the user must
+//   act on in a message box.
+// What it does not: keys and buttons once the low-level mouse hook has taken
+// over (it sees movements only); start-up makes nothing but the application
+// window (the system connects a program to its desktop before it starts).
 #pragma once
 
 #include <windows.h>
@@ -6,6 +19,7 @@
 #include <string>
 
 #include "vcl/backend.h"
+#include "vcl/diagnostics.h"
 
 namespace win32 {
 
@@ -18,7 +32,7 @@ constexpr UINT WM_TAVELO_DPI = WM_APP + 3;       // to a form's window: check it
 constexpr UINT FirstMenuCommand = 100;
 
 // The application's own hidden window: the owner of every form window and
-// the carrier of the taskbar entry. Made on first need.
+// the carrier of the taskbar entry. Made at start-up.
 HWND ApplicationWindow();
 // Gives the taskbar entry to the application window once a main window shows.
 void ShowApplicationWindow();
@@ -28,8 +42,6 @@ struct TWindowData {
   backend::TWindowParams Params;
   HCURSOR Cursor = nullptr;
   bool TrackingLeave = false;
-  // The client area as the component layer last knew it, in screen coordinates.
-  RECT Reported{};
   // The paint DC while a Paint event is dispatched, else null.
   HDC PaintDC = nullptr;
 };
@@ -71,7 +83,7 @@ void RemoveInputHooks();
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
 std::wstring Widen(const std::string& Text);
 
-// Reports a failed system call (backend::ReportProblem) with the system's own message.
+// Reports a failed system call (vcl::Warn) with the system's own message.
 void ReportLastError(const char* What);
 
 }  // namespace win32

@@ -195,7 +195,7 @@ void RegisterClasses() {
 
 DWORD StyleOf(const backend::TWindowParams& P) {
   DWORD Style = WS_CAPTION | WS_CLIPCHILDREN;
-  if (P.Sizeable) Style |= WS_THICKFRAME;
+  if (backend::IsSizeable(P.Kind)) Style |= WS_THICKFRAME;
   if (P.SystemMenu) Style |= WS_SYSMENU;
   if (P.MinimizeBox) Style |= WS_MINIMIZEBOX;
   if (P.MaximizeBox) Style |= WS_MAXIMIZEBOX;
@@ -204,7 +204,7 @@ DWORD StyleOf(const backend::TWindowParams& P) {
 
 DWORD ExStyleOf(const backend::TWindowParams& P) {
   DWORD ExStyle = 0;
-  if (P.Kind == backend::TWindowKind::Main) ExStyle |= WS_EX_TOOLWINDOW;
+  if (backend::IsToolWindow(P.Kind)) ExStyle |= WS_EX_TOOLWINDOW;
   if (P.StayOnTop) ExStyle |= WS_EX_TOPMOST;
   return ExStyle;
 }
@@ -258,9 +258,9 @@ void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
   try {
     vcl::DispatchWindowEvent(IdOf(Handle), Event);
   } catch (const std::exception& E) {
-    backend::ReportProblem(E.what());
+    vcl::Warn("%s", E.what());
   } catch (...) {
-    backend::ReportProblem("unknown exception while handling a window event");
+    vcl::Warn("unknown exception while handling a window event");
   }
 }
 
@@ -311,18 +311,16 @@ void ReportGeometry(HWND Handle) {
     PostMessageA(Handle, WM_TAVELO_GEOMETRY, 0, 0);
     return;
   }
+  // Both, every time: the component layer decides what changed.
   RECT Now = ClientRectOnScreen(Handle);
-  RECT Was = Data->Reported;
-  Data->Reported = Now;
-  if (Now.right - Now.left != Was.right - Was.left ||
-      Now.bottom - Now.top != Was.bottom - Was.top) {
+  {
     backend::TWindowEvent Event;
     Event.Kind = backend::TEventKind::Resize;
     Event.Width = Now.right - Now.left;
     Event.Height = Now.bottom - Now.top;
     Dispatch(Handle, Event);
   }
-  if (Now.left != Was.left || Now.top != Was.top) {
+  if (DataOf(Handle) != nullptr) {  // the handler may have freed it
     backend::TWindowEvent Event;
     Event.Kind = backend::TEventKind::Move;
     Event.X = Now.left;
@@ -338,25 +336,14 @@ void ReportLastError(const char* What) {
                  sizeof Text, nullptr);
   std::string Reason = Text;
   while (!Reason.empty() && (Reason.back() == '\n' || Reason.back() == '\r')) Reason.pop_back();
-  backend::ReportProblem(std::string(What) + " failed (error " + std::to_string(Code) + "): " + Reason);
+  vcl::Warn("%s failed (error %lu): %s", What, static_cast<unsigned long>(Code), Reason.c_str());
 }
 
 std::wstring Widen(const std::string& Text) {
   if (Text.empty()) return {};
-  // Text that is not UTF-8 is taken in the system's code page.
-  UINT CodePage = CP_UTF8;
-  DWORD Flags = MB_ERR_INVALID_CHARS;
-  int Length =
-      MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  if (Length == 0) {
-    CodePage = CP_ACP;
-    Flags = 0;
-    Length = MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()),
-                                 nullptr, 0);
-  }
+  int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
   std::wstring Wide(static_cast<std::size_t>(Length), L'\0');
-  MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), Wide.data(),
-                      Length);
+  MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Wide.data(), Length);
   return Wide;
 }
 
@@ -371,8 +358,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   HWND Owner = ApplicationWindow();
   auto* Data = new TWindowData;
   Data->Params = Params;
-  Data->Reported = ToRECT(Params.ClientBounds);
-  RECT Outer = Data->Reported;
+  RECT Outer = ToRECT(Params.ClientBounds);
   DWORD Style = StyleOf(Params), ExStyle = ExStyleOf(Params);
   AdjustWindowRectForDpi(Outer, Style, false, ExStyle, DpiOf(Params));
   HWND Handle =
@@ -391,7 +377,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   // It may lie on a display of another density than it was laid out for,
   // where the system sends no WM_DPICHANGED.
   PostMessageW(Handle, WM_TAVELO_DPI, 0, 0);
-  if (Params.Kind == TWindowKind::Main && GMainWindow == nullptr) GMainWindow = Handle;
+  if (IsToolWindow(Params.Kind) && GMainWindow == nullptr) GMainWindow = Handle;
   return IdOf(Handle);
 }
 
@@ -412,7 +398,7 @@ void ShowWindowNow(WindowId Window, bool Show) {
   TBackendCall Call;
   TWindowData* Data = DataOf(Window);
   if (Data == nullptr) return;
-  if (Show && Data->Params.Kind == TWindowKind::Main) ShowApplicationWindow();
+  if (Show && IsToolWindow(Data->Params.Kind)) ShowApplicationWindow();
   ShowWindow(HandleOf(Window), Show ? SW_SHOW : SW_HIDE);
 }
 
@@ -422,7 +408,6 @@ void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds) {
   if (Data == nullptr) return;
   HWND Handle = HandleOf(Window);
   RECT Want = ToRECT(ClientBounds);
-  Data->Reported = Want;
   Data->Params.ClientBounds = ClientBounds;
   // Two passes: a menu bar that wraps, or a frame the system draws wider
   // than AdjustWindowRectEx says, shows only after the first.

@@ -1,29 +1,68 @@
-// The X11 back end: its one state, X, and what its files offer each other.
+// The X11 back end: the Linux program's windows, pointer and pixels.
 //
-// Everything the back end knows lives in X (below), as the
-// headless back end keeps its TDesktop: the connection, the atoms, our
-// windows, the monitor layout, the screen source with its recording and
-// pixel reads, and the message loop's wake-up pipe. A file keeps statics of
-// its own only for what no other file may see (the paint in progress, the
-// font cache).
+// What it does:
+// - windows on any X server, with a window manager or none: text through Xft
+//   and fontconfig, our own menu bar, stay-on-top, the icon, the close box;
+// - the pointer and the pixels of the whole screen, from the X server
+//   (RECORD, GetImage on the root) or, in a Wayland session, from the
+//   ScreenCast portal over PipeWire (whole monitors; GNOME's mutter, and
+//   KDE's portal's answers through a stand-in: KWin itself is untried);
+// - the primary monitor (XRandR 1.5) as the origin of screen coordinates,
+//   followed when the layout changes;
+// - messages on stderr, and what the user must act on also in a message
+//   window of our own when stderr is not a terminal.
+// What it does not:
+// - keys and buttons under Wayland (the screen cast carries the pointer only);
+// - wlroots compositors such as sway (their screen casts carry no pointer);
+// - per-monitor DPI: one Xft.dpi for the screen, read at start-up;
+// - any X screen but the display's default one.
 //
-// Who needs whom, one way only:
-//   display     the connection, opened on first use, and its atoms
-//   diagnostics ReportProblem / ReportFatal, and X errors turned into them
+// Everything the back end knows lives in X (below), as the headless back end
+// keeps its TDesktop: the connection, the atoms, our windows, the monitor
+// layout, the screen source with its recording and pixel reads, and the
+// message loop's wake-up pipe. A file keeps statics of its own only for what
+// no other file may see (the paint in progress, the font cache).
+//
+// Who calls whom. The component layer calls the backend:: functions
+// (window, paint, menubar, fonts, loop, screen, resources, diagnostics) and
+// the Windows API ones (screen, hook, shell); the back end calls back into
+// it only with window events (events, paint) and the hook procedure (hook).
+// Inside:
+//   display     StartUp/ShutDown: opens the connection, interns the atoms,
+//               then calls diagnostics (error handlers), colours, monitor,
+//               screen (the DPI), fonts, loop (the wake-up pipe), the X
+//               source's pixel reads and the source's choice (sources/)
+//   loop        ProcessMessage/WaitMessage: source (read, poll fds), hook
+//               (input to deliver), monitor (layout events), events (our
+//               windows' events), paint (pending paints)
+//   hook        the journal-record hook: source (start, stop, next input)
+//               and the component layer's hook procedure
+//   events      X events to window events: monitor (the origin), menubar
+//               (a click in the bar), paint (damage, exposures), then the
+//               component layer
+//   window      our top-level windows and their window-manager hints:
+//               monitor, menubar, paint, icon
+//   paint       damage, the back buffer, a window's paint: colours, fonts,
+//               menubar, then the component layer's Paint
+//   menubar     the bar we draw above a client area: fonts, colours
+//   screen      GetDC, GetPixel, GetSystemMetrics, GetCursorPos: source
+//   sources/    the screen sources (TScreenSource) side by side:
+//     choice            the one for this session, chosen at start-up
+//     xserver           the X server's own: xserver_input (RECORD, on a
+//                       second connection), xserver_pixels (GetImage on the
+//                       root: monitor, colours)
+//     screencast        the screen cast's, in a Wayland session: its portal
+//                       (screencast_portal), PipeWire streams
+//                       (screencast_stream), buffers (screencast_buffers) and
+//                       layout (screencast_map, with the primary from XRandR);
+//                       window (the dialog's parent), paint (a nudge for a
+//                       first frame), diagnostics (alerts)
+//   monitor     the primary monitor (XRandR) and its changes
 //   colours     the visual's pixel format: colours to pixels and back
-//   fonts       fontconfig and Xft: fonts by name, text extents, UTF-8
-//   monitor     the primary monitor (XRandR) and its changes: the origin
-//               of screen coordinates
-//   screen      GetDC, GetPixel, GetSystemMetrics, GetCursorPos, the DPI
-//   source      the screen source chosen at start-up (see TScreenSource)
-//   record      the X screen source's input: the RECORD extension
-//   pixels      the X screen source's pixel reads: GetImage on the root
-//   hook        the journal-record hook over the screen source's input
-//   menubar     the menu bar we draw above a window's client area
-//   window      our top-level windows and their window-manager hints
-//   paint       damage, the back buffer, painting a window
-//   events      X events of our windows turned into window events
-//   loop        the message loop
+//   fonts       fontconfig and Xft: fonts by name, text extents
+//   diagnostics WriteReport, ShowAlert, EndProgram (source, alert); X errors
+//               made fatal through vcl::Fatal
+//   alert       the message window, in a process and connection of its own
 //   icon, shell, resources   MAINICON, ShellExecuteA, the form definitions
 #pragma once
 
@@ -41,26 +80,29 @@
 #include <string>
 #include <vector>
 
+#include "backends/x11/sources/screencast_map.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 #include "winapi/winapi.h"
 
+namespace screencast {
+class TPortal;
+class TStreams;
+}  // namespace screencast
+
 namespace x11 {
 
-// One of our top-level windows. X, Y, W and H are the whole X window in root
+// One of our top-level windows. X, Y, W and H are the whole X window (menu
+// bar and client area, inside any window manager's frame) in root
 // coordinates; the client area starts MenuHeight pixels below its top.
 struct TWin {
   Window Id = 0;
-  backend::TWindowKind Kind = backend::TWindowKind::Main;
-  bool Sizeable = true;
+  backend::TWindowKind Kind = backend::TWindowKind::Window;
   bool StayOnTop = false;
   bool Mapped = false;
   bool Enabled = true;
   bool Gone = false;  // destroyed by someone else
   int X = 0, Y = 0, W = 1, H = 1;
-  // How far a window manager's frame reaches left of and above the window:
-  // positions we ask for and report are the frame's, as on Windows.
-  int FrameLeft = 0, FrameTop = 0;
   // The menu bar: captions and the right edge of each item.
   std::vector<std::string> Menu;
   std::vector<int> MenuRight;
@@ -81,7 +123,7 @@ struct TWin {
 // The atoms we use, interned together when the connection opens.
 struct TAtoms {
   Atom WmProtocols, WmDeleteWindow, Utf8String, MotifWmHints;
-  Atom NetFrameExtents, NetWmName, NetWmIcon, NetWmPid;
+  Atom NetWmName, NetWmIcon, NetWmPid;
   Atom NetWmWindowType, NetWmWindowTypeUtility, NetWmWindowTypeNormal;
   Atom NetWmState, NetWmStateAbove;
 };
@@ -103,22 +145,24 @@ struct TMonitor {
 // Where the pointer goes and what the screen shows, as the program asks for
 // them: movements (and keys and buttons, where the source sees them) for the
 // journal-record hook, pixels for GetPixel, the primary monitor's size. One
-// source is chosen at start-up (source.cpp): the X server's own (RECORD and
-// GetImage on the root), or another that reads the screen some other way.
-// All coordinates are screen coordinates.
+// source is chosen at start-up (sources/choice.cpp): the X server's own
+// (RECORD and GetImage on the root), or the screen cast's (the portal's
+// PipeWire streams) in a Wayland session. All coordinates are screen
+// coordinates. No entry blocks, except Stop.
 struct TScreenSource {
   const char* Name;
   // Starts delivering input; false with the reason when it cannot.
   bool (*Start)(std::string& Why);
-  // Stops politely (the hook removed).
+  // Stops politely (the hook removed); may wait for the other side.
   void (*Stop)();
-  // Stops at once on the fatal path, waiting for nothing; the connection to
-  // the server may be gone.
-  void (*Drop)();
+  // Lets go at once on the fatal path, waiting for nothing: the process
+  // ends right after, and the connection to the server may be gone.
+  void (*Abandon)();
   // What the loop polls besides the X connection: readable when input may
   // have come. Fills at most Room entries and returns how many (0 while
-  // stopped).
-  int (*PollFds)(pollfd* Fds, int Room);
+  // stopped). TimeoutMs is lowered to when the source must be served even
+  // if nothing comes (left as it is when there is no such time).
+  int (*PollFds)(pollfd* Fds, int Room, int& TimeoutMs);
   // Takes what has come, without blocking.
   void (*Read)();
   // Whether input waits, and the oldest not yet delivered, as the system's
@@ -126,9 +170,10 @@ struct TScreenSource {
   // a newer one are merged into it.
   bool (*Pending)();
   bool (*Next)(EVENTMSG& Message);
-  // Called before each input reaches the hook: every read after it shows the
+  // Called before each input reaches the hook: serves what has come and
+  // forgets what was read ahead, so that every read after it shows the
   // screen as it is from then on, never as it was before.
-  void (*BeginMeasurement)();
+  void (*StartFreshReads)();
   // Where the pointer is; false when it is not on this screen.
   bool (*CursorPos)(int& X, int& Y);
   // A pixel of the screen; CLR_INVALID off the screen or when it cannot be read.
@@ -146,7 +191,7 @@ struct TRecorded {
   unsigned long Time;
 };
 
-// The RECORD extension's state (record.cpp). The context is made on the main
+// The RECORD extension's state (sources/xserver_input.cpp). The context is made on the main
 // connection and enabled on Data, a second connection whose replies carry
 // every input event of the server.
 struct TRecording {
@@ -155,7 +200,7 @@ struct TRecording {
   std::deque<TRecorded> Queue;
 };
 
-// Pixel reads on the root window (pixels.cpp): requests on the main
+// Pixel reads on the root window (sources/xserver_pixels.cpp): requests on the main
 // connection through XCB, some sent ahead of the reads along the line the
 // reads themselves follow.
 struct TPixelReads {
@@ -175,10 +220,41 @@ struct TPixelReads {
   std::deque<xcb_get_image_cookie_t> Arms[4];
   bool Reported = false;  // a failed read has been reported
   // Totals since start, for the benchmark: requests sent, waits for a reply
-  // not yet in, requests whose replies were thrown away.
-  long Requests = 0, Waits = 0, Dropped = 0;
+  // not yet in, requests whose replies were discarded.
+  long Requests = 0, Waits = 0, Discarded = 0;
   // A test seam: called between a read's bounds check and its request.
   std::function<void(int RootX, int RootY)> BeforeRequest;
+};
+
+// The screen cast's state (sources/screencast.cpp).
+struct TScreenCast {
+  // Made when a session starts, ended with it; left to the process's exit
+  // by Abandon.
+  screencast::TPortal* Portal = nullptr;
+  screencast::TStreams* Streams = nullptr;
+  screencast::TScreenMap Map;
+  screencast::TPointerTracker Tracker;
+  // A failure was reported: the source stays silent until it is started again.
+  bool Failed = false;
+  // A new session wanted, asked for inside the old one's callbacks and made
+  // by the next Read: Resume (silently, with the newest restore token)
+  // after the desktop ended the session or changed a monitor, AskAgain
+  // (with the dialog) after the user shared something other than monitors.
+  enum class TRestart { No, Resume, AskAgain } Restart = TRestart::No;
+  // A resumed session has not shown a frame yet: if it ends too, that is
+  // reported, with why the first one ended.
+  bool Resuming = false;
+  long long ResumeDeadline = 0;  // CLOCK_MONOTONIC, ns
+  std::string EndReason;
+  // The newest pointer position from the streams, and whether it waits for
+  // the hook (a waiting one is replaced by a newer one).
+  bool Known = false, Pending = false;
+  POINT Last{0, 0}, Queued{0, 0};
+  DWORD QueuedTime = 0;
+  // When the streams were last served (CLOCK_MONOTONIC, ns), and reads since
+  // the clock was last asked.
+  long long LastServed = 0;
+  unsigned ReadsSinceClock = 0;
 };
 
 struct TX11 {
@@ -192,23 +268,27 @@ struct TX11 {
   TAtoms Atoms{};
   bool TrueColour = true;  // else colours go through the colormap
   TChannel Red, Green, Blue;
+  int PixelsPerInch = 96;  // Xft.dpi, read at start-up (screen.cpp)
   // Set once the connection cannot be trusted with a request any more.
   bool Dying = false;
 
   // Our windows (window.cpp) and the taskbar title they carry.
   std::map<Window, std::unique_ptr<TWin>> Wins;
   std::string AppTitle = "Tavelo";
+  // The pointer shapes made so far, by their cursor font glyph.
+  std::map<unsigned, Cursor> Cursors;
 
-  // The monitor layout (screen.cpp); RREventBase -1 without XRandR 1.5.
+  // The monitor layout (monitor.cpp); RREventBase -1 without XRandR 1.5.
   TMonitor Primary;
   int RREventBase = -1;
 
-  // The screen source (source.cpp), the hook on it (hook.cpp), and the X
-  // source's own state (record.cpp, pixels.cpp).
+  // The screen source (sources/), the hook on it (hook.cpp), and each
+  // source's own state.
   const TScreenSource* Source = nullptr;
   HOOKPROC HookProc = nullptr;
   TRecording Recording;
   TPixelReads Reads;
+  TScreenCast Cast;
 
   // The message loop (loop.cpp): a pipe that wakes a waiting loop, and whose
   // turn it is, recorded input's or window events'.
@@ -223,13 +303,14 @@ inline TWin* FindWin(Window Id) {
   return I == X.Wins.end() ? nullptr : I->second.get();
 }
 
-// display.cpp
-Display* Connect();
 
-// diagnostics.cpp: the X error handlers, which report through
-// backend::ReportProblem/ReportFatal (messages made with vcl::Format).
+// diagnostics.cpp: the X error handlers, which report through vcl::Fatal.
 using vcl::Format;
 void InstallErrorHandlers();
+
+// alert.cpp: Message in a message window of our own, in a process of its
+// own; returns at once.
+void ShowAlertWindow(const std::string& Message);
 
 // colours.cpp
 void ReadPixelFormat();
@@ -237,10 +318,12 @@ unsigned long PixelOf(std::uint32_t Rgb);
 XftColor XftColorOf(std::uint32_t Rgb);
 COLORREF ColorRefOf(unsigned long Pixel);
 
-// fonts.cpp
+// fonts.cpp: StartFonts at start-up (fontconfig and our aliases),
+// CloseFonts at shut-down.
+void StartFonts();
+void CloseFonts();
 XftFont* OpenFont(const backend::TFontSpec& Font);
 TSize Extent(XftFont* Font, const std::string& Utf8);
-std::string ToUtf8(const std::string& Text);
 
 // monitor.cpp: screen coordinates are root coordinates less the primary
 // monitor's corner.
@@ -249,33 +332,42 @@ bool HandleScreenXEvent(XEvent& E);
 void CheckScreenChanges();
 const TMonitor& PrimaryMonitor();
 
-// source.cpp: the source chosen at start-up (the X server's own unless
-// another is asked for), and the X server's own.
+// sources/choice.cpp: the source for this session, chosen once.
 const TScreenSource& Source();
+
+// sources/xserver*.cpp: the X server's own source, and its answers, which
+// the screen cast falls back on while it knows nothing better.
 extern const TScreenSource XServerSource;
-// The X server's own answers, which other sources fall back on while they
-// know nothing better (source.cpp).
 bool XCursorPos(int& PointerX, int& PointerY);
 void XScreenSize(int& Width, int& Height);
-bool XCursorPos(int& X, int& Y);
-void XScreenSize(int& Width, int& Height);
-
-// record.cpp: the X source's input.
 bool StartRecording(std::string& Why);
 void StopRecording();
-void DropRecording();
+void CloseRecordingConnection();
 int RecordingFd();
 void ReadRecording();
 bool RecordedPending();
 bool NextRecorded(EVENTMSG& Message);
-
-// pixels.cpp: the X source's pixels.
+// Set up at start-up.
+void SetUpPixelReads();
 COLORREF ReadScreenPixel(int X, int Y);
 void ForgetReadAhead();
 // Read-ahead depth at most (0: one request per read, none ahead).
 void SetReadAhead(int Depth);
 int ReadAhead();
-void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
+void PixelReadCounts(long& Requests, long& Waits, long& Discarded);
+
+// sources/screencast.cpp: the screen cast's source, where it is built in.
+extern const TScreenSource ScreenCastSource;
+// For the benchmark: full frames and pointer-only buffers received so far,
+// and frames copied.
+void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies);
+
+// screen.cpp
+int ReadPixelsPerInch();
+
+// loop.cpp: the wake-up pipe, made at start-up, closed at shut-down.
+void MakeWakePipe();
+void CloseWakePipe();
 
 // hook.cpp
 bool InputPending();

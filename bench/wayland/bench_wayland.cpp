@@ -1,5 +1,6 @@
-// The readout's delay on a Wayland desktop, through the screen cast: run by
-// bench/wayland/run inside a private headless GNOME session (1920x1080), on
+// The screen cast's costs and the readout's delay on a Wayland desktop: run
+// by bench/wayland/run inside a private headless GNOME session (one virtual
+// monitor, 3840x2160 unless asked otherwise), on
 // a grey background with a 120x33 box at 1000,500 that the session's scene
 // helper shows.
 //
@@ -10,7 +11,15 @@
 // that carry only the pointer, and once with a small window repainted just
 // before each movement, so that every movement comes with a full frame. Then
 // the time of one worst-case measurement (a flat full-HD background) read
-// from the newest frame in memory. Figures only; nothing is asserted.
+// from the newest frame in memory.
+//
+// First, with no pointer movement and a window elsewhere repainted 30 times
+// a second (by a process of its own): the stream's buffers in shared memory
+// (the memfd mappings in this process), the resident memory, the CPU time
+// per second, and the buffers received and frames copied per second.
+// Figures only; nothing is asserted.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -22,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "backends/x11/wayland/source.h"
 #include "measure/span.h"
 #include "ui/main/utavelo.h"
 #include "vcl/backend.h"
@@ -30,8 +38,17 @@
 
 using Clock = std::chrono::steady_clock;
 
+namespace x11 {
+void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies);  // x11.h, which Xlib's names keep out of here
+}
+
+static long CopiesSoFar = 0;
+static void BufferCounts(long& Frames, long& PointerOnly) { x11::ScreenCastCounts(Frames, PointerOnly, CopiesSoFar); }
+
 void BlinkWindow(int Phase);
-void CoverScreen(unsigned long Pixel);
+void CoverScreen(int Width, int Height, unsigned long Pixel);
+
+pid_t AnimateWindow(double Seconds);
 void CloseX();
 
 static sd_bus* Bus;
@@ -153,11 +170,85 @@ static void Print(const char* Name, TFigures F, long Frames, long PointerOnly) {
               Name, Median, P90, F.Ms.size(), F.Lost, F.Wrong, Frames, PointerOnly);
 }
 
+// Sums the sizes of this process's mappings whose name holds What (kB).
+static void Mappings(const char* What, long& SizeKb, long& RssKb, int& Count) {
+  SizeKb = RssKb = Count = 0;
+  FILE* F = std::fopen("/proc/self/smaps", "r");
+  if (!F) return;
+  char Line[512];
+  bool In = false;
+  while (std::fgets(Line, sizeof Line, F)) {
+    unsigned long From, To;
+    long Kb;
+    if (std::sscanf(Line, "%lx-%lx", &From, &To) == 2) {  // a mapping's first line
+      In = std::strstr(Line, What) != nullptr;
+      Count += In;
+    } else if (In && std::sscanf(Line, "Size: %ld kB", &Kb) == 1) {
+      SizeKb += Kb;
+    } else if (In && std::sscanf(Line, "Rss: %ld kB", &Kb) == 1) {
+      RssKb += Kb;
+    }
+  }
+  std::fclose(F);
+}
+
+static long StatusKb(const char* Key) {
+  FILE* F = std::fopen("/proc/self/status", "r");
+  if (!F) return -1;
+  char Line[256];
+  long Kb = -1;
+  std::size_t N = std::strlen(Key);
+  while (std::fgets(Line, sizeof Line, F))
+    if (std::strncmp(Line, Key, N) == 0 && Line[N] == ':') Kb = std::atol(Line + N + 1);
+  std::fclose(F);
+  return Kb;
+}
+
+static double CpuSeconds() {
+  rusage U;
+  getrusage(RUSAGE_SELF, &U);
+  return U.ru_utime.tv_sec + U.ru_stime.tv_sec + (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+// The program's loop as it runs while nothing is measured: waits, then
+// serves what came, for Seconds while another process repaints a window.
+static void CostWhileScreenChanges(double Seconds) {
+  long Frames0, Pointer0, Frames1, Pointer1;
+  BufferCounts(Frames0, Pointer0);
+  long Copies0 = CopiesSoFar;
+  pid_t Child = AnimateWindow(Seconds);
+  double Cpu0 = CpuSeconds();
+  auto T0 = Clock::now();
+  while (std::chrono::duration<double>(Clock::now() - T0).count() < Seconds) {
+    backend::WaitMessage();
+    while (backend::ProcessMessage()) {
+    }
+  }
+  double Wall = std::chrono::duration<double>(Clock::now() - T0).count();
+  double Cpu = CpuSeconds() - Cpu0;
+  BufferCounts(Frames1, Pointer1);
+  waitpid(Child, nullptr, 0);
+  long ShmKb, ShmRssKb;
+  int Maps;
+  Mappings("memfd:", ShmKb, ShmRssKb, Maps);
+  int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  double FrameMb = W * 4.0 * H / (1 << 20);
+  std::printf("screen %dx%d changing 30 times a second, no pointer movement, for %.0f s:\n", W, H, Wall);
+  std::printf("  stream buffers (memfd mappings)   %ld MiB in %d mappings (%.1f frames), %ld MiB resident\n",
+              ShmKb / 1024, Maps, ShmKb / 1024.0 / FrameMb, ShmRssKb / 1024);
+  std::printf("  program resident memory           %ld MiB (peak %ld MiB)\n", StatusKb("VmRSS") / 1024,
+              StatusKb("VmHWM") / 1024);
+  std::printf("  CPU time                          %.0f ms per second\n", 1000 * Cpu / Wall);
+  std::printf("  buffers received, frames copied   %.1f and %.1f per second\n",
+              (Frames1 - Frames0 + Pointer1 - Pointer0) / Wall, (CopiesSoFar - Copies0) / Wall);
+}
+
 int main(int Argc, char** Argv) {
   int Count = Argc > 1 ? std::atoi(Argv[1]) : 60;
+  Application->Initialize();
   ScreenCanvas = new TCanvas;
   ScreenCanvas->SetHandle(GetDC(nullptr));
-  if (!wayland::Active()) Fail("not a Wayland session (run bench/wayland/run)");
+  if (!std::getenv("WAYLAND_DISPLAY")) Fail("not a Wayland session (run bench/wayland/run)");
   SetWindowsHookExA(WH_JOURNALRECORD, Hook, nullptr, 0);
   // The first frame: the box's colour at its middle.
   auto Until = Clock::now() + std::chrono::seconds(20);
@@ -167,6 +258,7 @@ int main(int Argc, char** Argv) {
     }
     usleep(1000);
   }
+  CostWhileScreenChanges(5);
   StartPointer();
 
   BlinkWindow(0);
@@ -176,7 +268,7 @@ int main(int Argc, char** Argv) {
     bool Repaint = Series == 1;
     TFigures F;
     long Frames0, Pointer0, Frames1, Pointer1;
-    wayland::BufferCounts(Frames0, Pointer0);
+    BufferCounts(Frames0, Pointer0);
     for (int I = 0; I < Count; ++I) {
       if (Repaint) BlinkWindow(I + 1);
       Move(1000 + (I * 7) % 120, 500 + (I * 5) % 33);
@@ -193,15 +285,16 @@ int main(int Argc, char** Argv) {
       while (backend::ProcessMessage()) {
       }
     }
-    wayland::BufferCounts(Frames1, Pointer1);
+    BufferCounts(Frames1, Pointer1);
     Print(Repaint ? "movement to readout, full frames:" : "movement to readout, pointer-only buffers:", F,
           Frames1 - Frames0, Pointer1 - Pointer0);
   }
 
-  // The worst case read from memory: both runs across a flat full-HD screen.
-  CoverScreen(0x11AA44);
+  // The worst case read from memory: both runs across a flat screen.
+  int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+  CoverScreen(W, H, 0x11AA44);
   Until = Clock::now() + std::chrono::seconds(10);
-  while (Measure({960, 540}) != "1920x1080") {
+  while (Measure({W / 2, H / 2}) != std::to_string(W) + "x" + std::to_string(H)) {
     if (Clock::now() > Until) Fail("the flat scene never arrived");
     while (backend::ProcessMessage()) {
     }
@@ -209,10 +302,10 @@ int main(int Argc, char** Argv) {
   }
   const int Rounds = 200;
   auto T0 = Clock::now();
-  for (int I = 0; I < Rounds; ++I) Measure({960 + I % 7, 540});
+  for (int I = 0; I < Rounds; ++I) Measure({W / 2 + I % 7, H / 2});
   double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T0).count() / Rounds;
-  std::printf("%-44s %.3f ms per measurement (1920x1080, %d reads)\n", "worst case read from the frame:", Ms,
-              2 * (1920 + 1080));
+  std::printf("%-44s %.3f ms per measurement (%dx%d, %d reads)\n", "worst case read from the frame:", Ms, W, H,
+              2 * (W + H));
   CloseX();
   sd_bus_flush_close_unref(Bus);
   return 0;

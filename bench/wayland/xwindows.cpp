@@ -2,6 +2,10 @@
 // the component library's Screen object cannot meet in one file.
 #include <X11/Xlib.h>
 
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,8 +36,32 @@ void BlinkWindow(int Phase) {
   XSync(D, False);
 }
 
-// A flat window over the whole 1920x1080 monitor: the worst case.
-void CoverScreen(unsigned long Pixel) { Make(0, 0, 1920, 1080, Pixel); }
+// A flat window over the whole monitor: the worst case.
+void CoverScreen(int Width, int Height, unsigned long Pixel) {
+  Make(0, 0, static_cast<unsigned>(Width), static_cast<unsigned>(Height), Pixel);
+}
+
+// A window repainted 30 times a second for Seconds, from a process of its
+// own (its drawing is not the program's cost), out of the measured rows.
+pid_t AnimateWindow(double Seconds) {
+  pid_t Child = fork();
+  if (Child != 0) return Child;
+  D = XOpenDisplay(nullptr);  // the child's own connection
+  if (!D) _exit(1);
+  Window Id = Make(100, 700, 200, 200, 0x000000);
+  long Frames = static_cast<long>(Seconds * 30);
+  timespec Next;
+  clock_gettime(CLOCK_MONOTONIC, &Next);
+  for (long I = 0; I < Frames; ++I) {
+    XSetWindowBackground(D, Id, static_cast<unsigned long>(I * 0x0A0703) & 0xFFFFFF);
+    XClearWindow(D, Id);
+    XSync(D, False);
+    Next.tv_nsec += 1000000000L / 30;
+    if (Next.tv_nsec >= 1000000000L) Next.tv_nsec -= 1000000000L, ++Next.tv_sec;
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &Next, nullptr);
+  }
+  _exit(0);
+}
 
 void CloseX() {
   if (D) XCloseDisplay(D);

@@ -13,14 +13,22 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import sys
 import time
+import unittest
 
 import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+import tavelotest  # noqa: E402
+
 LIBEXEC = "/usr/libexec"
+WLSCENE = os.environ.get("WLSCENE", "build/x11/tests/wayland/wlscene")
+# The stand-in for KDE's screen-cast portal (tests/wayland/kdeportal.py).
+KDE_PORTAL = os.environ.get("TAVELO_KDE_PORTAL",
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland", "kdeportal.py"))
 # A bus with nothing to activate: every service of the session is one we
 # start and stop ourselves, and a test without a portal really has none.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -156,6 +164,14 @@ class Session:
         m = re.search(r"Using public X11 display (:\d+)", log)
         return m.group(1) if m else None
 
+    def start_kde_portal(self, *answers):
+        """The stand-in for KDE's portal, in place of GNOME's (start the
+        session with portal=False): each Start is answered with the next of
+        answers (the last one again when they run out), as a user's choice in
+        KDE's dialog: "monitors", "workspace", "region" or "virtual"."""
+        portal = self._spawn("portal-kde", [sys.executable, KDE_PORTAL, *answers])
+        self._wait("the stand-in KDE portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=portal)
+
     # --- the bus
 
     def call(self, name, path, interface, method, args=None, reply=None, timeout=10000):
@@ -227,15 +243,118 @@ class Session:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+class Monitor:
+    """One monitor as the desktop lays it out: its connector, its place and
+    size in the layout, and whether it is the primary."""
+
+    def __init__(self, connector, x, y, width, height, primary=False):
+        self.connector, self.x, self.y, self.width, self.height = connector, x, y, width, height
+        self.primary = primary
+
+    def contains(self, x, y):
+        return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
+
+    def __repr__(self):
+        return "%s %dx%d+%d+%d%s" % (self.connector, self.width, self.height, self.x, self.y,
+                                     " primary" if self.primary else "")
+
+
+class Displays:
+    """The monitors' arrangement through mutter's org.gnome.Mutter.DisplayConfig,
+    as GNOME's display settings change it."""
+
+    NAME, PATH = "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig"
+    TEMPORARY = 1  # ApplyMonitorsConfig's method: no confirmation asked
+
+    def __init__(self, session):
+        self.session = session
+
+    def _state(self):
+        return self.session.call(self.NAME, self.PATH, self.NAME, "GetCurrentState", None).unpack()
+
+    def layout(self):
+        """The monitors, primary first."""
+        _, monitors, logical, _ = self._state()
+        sizes = {}
+        for (connector, *_), modes, _ in monitors:
+            for _, width, height, _, _, _, props in modes:
+                if props.get("is-current"):
+                    sizes[connector] = (width, height)
+        out = []
+        for x, y, scale, _, primary, assigned, _ in logical:
+            for connector, *_ in assigned:
+                width, height = sizes[connector]
+                out.append(Monitor(connector, x, y, round(width / scale), round(height / scale), primary))
+        return sorted(out, key=lambda m: not m.primary)
+
+    def arrange(self, *places):
+        """places: (connector, x, y, primary), one per monitor, each in its
+        current mode at scale 1. Waits until XWayland shows the new layout."""
+        serial, monitors, _, _ = self._state()
+        modes = {}
+        for (connector, *_), mode_list, _ in monitors:
+            for mode_id, *_, props in mode_list:
+                if props.get("is-current"):
+                    modes[connector] = mode_id
+        logical = [(x, y, 1.0, 0, primary, [(connector, modes[connector], {})])
+                   for connector, x, y, primary in places]
+        self.session.call(self.NAME, self.PATH, self.NAME, "ApplyMonitorsConfig",
+                          GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, self.TEMPORARY, logical, {})))
+        wanted = sorted((c, x, y, p) for c, x, y, p in places)
+        deadline = time.time() + 10
+        while sorted((m.connector, m.x, m.y, m.primary) for m in self.layout()) != wanted:
+            if time.time() > deadline:
+                raise SessionError("mutter did not take the layout %r" % (places,))
+            time.sleep(0.1)
+        self.wait_for_xwayland()
+
+    def xrandr_monitors(self):
+        """XWayland's monitors as X programs see them: (name, x, y, width,
+        height, primary), in xrandr's order."""
+        out = subprocess.run(["xrandr", "--listmonitors"], env=self.session.env, capture_output=True,
+                             text=True, timeout=20).stdout
+        found = []
+        for line in out.splitlines()[1:]:
+            m = re.match(r"\s*\d+: \+(\*?)(\S+) (\d+)/\d+x(\d+)/\d+\+(-?\d+)\+(-?\d+)", line)
+            if m:
+                found.append((m.group(2), int(m.group(5)), int(m.group(6)), int(m.group(3)), int(m.group(4)),
+                              m.group(1) == "*"))
+        return found
+
+    def xrandr_name(self, monitor):
+        """The XRandR output XWayland shows for a monitor (matched by place)."""
+        for name, x, y, width, height, _ in self.xrandr_monitors():
+            if (x, y, width, height) == (monitor.x, monitor.y, monitor.width, monitor.height):
+                return name
+        raise SessionError("XWayland shows no output for %r" % monitor)
+
+    def wait_for_xwayland(self, timeout=10):
+        want = sorted((m.x, m.y, m.width, m.height, m.primary) for m in self.layout())
+        deadline = time.time() + timeout
+        while True:
+            seen = sorted(tuple(v[1:]) for v in self.xrandr_monitors())
+            if seen == want:
+                return
+            if time.time() > deadline:
+                raise SessionError("XWayland shows %r, not the layout %r" % (seen, want))
+            time.sleep(0.1)
+
+
 class Pointer:
     """Moves the pointer as a user's mouse would, through mutter's own
     remote-desktop interface (private to GNOME: for tests only). One stream
-    per monitor: positions are given in screen coordinates and sent to the
-    monitor they fall on. monitors: (connector, x, y, width, height)."""
+    per monitor: positions are given in layout coordinates and sent to the
+    monitor they fall on. A change of the monitors' layout ends mutter's
+    streams: the next move starts a new remote-desktop session."""
 
-    def __init__(self, session, monitors=(("Meta-0", 0, 0, 1920, 1080),)):
+    def __init__(self, session):
         self.session = session
-        self.monitors = list(monitors)
+        self.rd = None
+        self._begin()
+
+    def _begin(self):
+        session = self.session
+        self.monitors = Displays(session).layout()
         rd = session.call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
                           "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)").unpack()[0]
         self.rd = rd
@@ -247,22 +366,43 @@ class Pointer:
                           GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", sid)},)),
                           "(o)").unpack()[0]
         self.streams = []
-        for connector, *_ in self.monitors:
+        for monitor in self.monitors:
             self.streams.append(session.call(
                 "org.gnome.Mutter.ScreenCast", sc, "org.gnome.Mutter.ScreenCast.Session", "RecordMonitor",
-                GLib.Variant("(sa{sv})", (connector, {"cursor-mode": GLib.Variant("u", 2)})), "(o)").unpack()[0])
+                GLib.Variant("(sa{sv})", (monitor.connector, {"cursor-mode": GLib.Variant("u", 2)})),
+                "(o)").unpack()[0])
         self._rd("Start")
+        # mutter 48 drops the first event of a new remote-desktop session (a
+        # move to where the pointer already is does not count): spend it on
+        # a real move, then go back.
+        for step in (1.0, -1.0):
+            self._rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (step, step)))
+            time.sleep(0.15)
 
     def _rd(self, method, args=None):
         return self.session.call("org.gnome.Mutter.RemoteDesktop", self.rd,
                                  "org.gnome.Mutter.RemoteDesktop.Session", method, args)
 
+    def _places(self, monitors):
+        return [(m.connector, m.x, m.y, m.width, m.height) for m in monitors]
+
     def move(self, x, y):
-        for stream, (_, mx, my, mw, mh) in zip(self.streams, self.monitors):
-            if mx <= x < mx + mw and my <= y < my + mh:
-                self._rd("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (stream, float(x - mx), float(y - my))))
+        for attempt in range(2):
+            if attempt or self._places(Displays(self.session).layout()) != self._places(self.monitors):
+                # The layout changed: mutter closed this session's streams.
+                self.stop()
+                self._begin()
+            monitor = next((m for m in self.monitors if m.contains(x, y)), None)
+            if monitor is None:
+                raise ValueError("%d,%d is on no monitor of %r" % (x, y, self.monitors))
+            stream = self.streams[self.monitors.index(monitor)]
+            try:
+                self._rd("NotifyPointerMotionAbsolute",
+                         GLib.Variant("(sdd)", (stream, float(x - monitor.x), float(y - monitor.y))))
                 return
-        raise ValueError("%d,%d is on no monitor" % (x, y))
+            except GLib.Error:
+                if attempt:
+                    raise
 
     def key(self, keysym):
         """A key pressed and released (an X keysym)."""
@@ -299,6 +439,10 @@ class Scene:
     def hide_pointer(self):
         self._say("hide-pointer")
 
+    def repaint(self, *area):
+        """Draws the scene again (area: x, y, width, height: only there)."""
+        self._say(" ".join(["repaint"] + [str(v) for v in area]))
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.stdin.close()
@@ -308,3 +452,74 @@ class Scene:
                 self.proc.kill()
                 self.proc.wait()
         self.proc.stdout.close()
+
+
+class Desktop:
+    """What the X11 tests' Tavelo helper expects of a desktop, in the session."""
+
+    def __init__(self, session):
+        self.env = session.env
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True, timeout=60)
+
+
+class Case(unittest.TestCase):
+    """A fresh session per case: monitors (sizes; mutter puts the largest at
+    the origin and makes it the primary), arranged as `arrangement` says
+    (Displays.arrange) before anything is shown, the screen-cast permission
+    granted as a user's earlier "Share" leaves it, the scene helper and the
+    pointer ready."""
+    monitors = ("1920x1080",)
+    arrangement = None
+    portal = True
+    grant = True
+
+    def setUp(self):
+        self.session = Session(self.monitors, portal=self.portal).start()
+        self.addCleanup(self.session.stop)
+        self.displays = Displays(self.session)
+        if self.arrangement:
+            self.displays.arrange(*self.arrangement)
+        if self.grant:
+            self.session.seed_restore_token(self.session.grant_screencast(monitors=len(self.monitors)))
+        self.scene = Scene(self.session, WLSCENE)
+        self.addCleanup(self.scene.stop)
+        self.pointer = Pointer(self.session)
+        self.addCleanup(self.pointer.stop)
+
+    def start_tavelo(self):
+        tavelo = tavelotest.Tavelo(Desktop(self.session))
+        self.addCleanup(tavelo.stop)
+        return tavelo
+
+    def measure(self, tavelo, x, y, expected, timeout=20):
+        self.pointer.move(x, y)
+        return tavelo.wait_readout(expected, timeout)
+
+    def assertMeasures(self, tavelo, x, y, expected, note=""):
+        self.assertEqual(self.measure(tavelo, x, y, expected), expected,
+                         "at %d,%d %s(stderr: %r)" % (x, y, note, tavelo.errors()))
+
+    def wait_for_message(self, tavelo, message, timeout=20):
+        """stderr once it holds message (a text or a compiled pattern)."""
+        def seen():
+            text = tavelo.errors()
+            return message.search(text) if hasattr(message, "search") else message in text
+        tavelotest.wait_for(seen, timeout, 0.2)
+        return tavelo.errors()
+
+    def assertUnmeasured(self, tavelo, message):
+        """One line on stderr with the message; movements leave the readout unmeasured."""
+        self.wait_for_message(tavelo, message)
+        lines = tavelo.errors().strip().splitlines()
+        self.assertEqual(len(lines), 1, tavelo.errors())
+        self.assertIn(message, lines[0])
+        self.assertTrue(lines[0].startswith("tavelo: "), lines[0])
+        self.pointer.move(1050, 515)
+        time.sleep(1.0)
+        self.assertEqual(tavelo.readout_by_glyph(10), "??????????")
+
+    def close_cleanly(self, tavelo):
+        tavelo.close()
+        self.assertEqual(tavelo.proc.wait(timeout=20), 0, tavelo.errors())

@@ -1,15 +1,17 @@
-// Screen points to stream frames and back, for the Wayland screen source.
+// Screen points to stream frames and back, for the screen cast's source.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "backends/x11/wayland/screenmap.h"
+#include "backends/x11/sources/screencast_map.h"
 
-using wayland::TFramePoint;
-using wayland::TFrameView;
-using wayland::TPixelLayout;
-using wayland::TScreenMap;
-using wayland::TStreamGeometry;
+using screencast::TFramePoint;
+using screencast::TFrameView;
+using screencast::TPixelLayout;
+using screencast::TScreenMap;
+using screencast::TPointerTracker;
+using screencast::TStreamGeometry;
+using screencast::TXPrimary;
 
 namespace {
 
@@ -24,6 +26,10 @@ const std::vector<TStreamGeometry> Fractional{{1920, 0, 1280, 720, 1920, 1080},
                                               {0, 0, 1920, 1080, 1920, 1080}};
 // No monitor at the logical origin: the first stream is the primary.
 const std::vector<TStreamGeometry> Offset{{100, 50, 800, 600, 800, 600}};
+// A scale-2 primary (logical 1280x800, frames 2560x1600) left of a 1920x1080 at scale 1.
+const std::vector<TStreamGeometry> ScaledPrimary{{0, 0, 1280, 800, 2560, 1600}, {1280, 0, 1920, 1080, 1920, 1080}};
+// A primary at scale 1.5 (logical 1280x720, frames 1920x1080) alone.
+const std::vector<TStreamGeometry> FractionalPrimary{{0, 0, 1280, 720, 1920, 1080}};
 
 struct TToFrameCase {
   const char* Name;
@@ -50,6 +56,14 @@ const TToFrameCase ToFrameCases[] = {
     {"no_monitor_at_origin", &Offset, 0, 0, true, 0, 0, 0},
     {"no_monitor_at_origin_far", &Offset, 799, 599, true, 0, 799, 599},
     {"no_monitor_at_origin_outside", &Offset, -1, 0, false, 0, 0, 0},
+    // The primary's frame pixels are the screen's: every physical column.
+    {"scaled_primary_each_column", &ScaledPrimary, 2559, 1599, true, 0, 2559, 1599},
+    {"scaled_primary_odd_column", &ScaledPrimary, 1, 1, true, 0, 1, 1},
+    {"beside_scaled_primary_first", &ScaledPrimary, 2560, 0, true, 1, 0, 0},
+    {"beside_scaled_primary_halves", &ScaledPrimary, 2563, 5, true, 1, 1, 2},
+    {"below_scaled_primary", &ScaledPrimary, 5, 1600, false, 0, 0, 0},
+    {"fractional_primary_each_column", &FractionalPrimary, 1919, 1079, true, 0, 1919, 1079},
+    {"fractional_primary_odd_column", &FractionalPrimary, 1001, 3, true, 0, 1001, 3},
 };
 
 class ToFrame : public testing::TestWithParam<TToFrameCase> {};
@@ -78,11 +92,14 @@ struct TToScreenCase {
 
 const TToScreenCase ToScreenCases[] = {
     {"scale_one", &Single, 0, 1050, 515, 1050, 515},
-    {"one_past_the_edge_is_clamped", &Single, 0, 1920, 1080, 1919, 1079},
+    {"last_pixel", &Single, 0, 1919, 1079, 1919, 1079},
     {"scale_two_halves", &LaptopLeft, 1, 2559, 1599, -1, 939},
     {"scale_two_origin", &LaptopLeft, 1, 0, 0, -1280, 140},
     {"fractional", &Fractional, 0, 3, 4, 1922, 2},
     {"offset_primary", &Offset, 0, 10, 10, 10, 10},
+    {"scaled_primary_one_to_one", &ScaledPrimary, 0, 2559, 1599, 2559, 1599},
+    {"beside_scaled_primary_doubles", &ScaledPrimary, 1, 1, 2, 2562, 4},
+    {"fractional_primary_one_to_one", &FractionalPrimary, 0, 1001, 3, 1001, 3},
 };
 
 class ToScreen : public testing::TestWithParam<TToScreenCase> {};
@@ -100,19 +117,124 @@ TEST_P(ToScreen, PointerPositionBecomesScreenPoint) {
 INSTANTIATE_TEST_SUITE_P(Table, ToScreen, testing::ValuesIn(ToScreenCases),
                          [](const auto& I) { return std::string(I.param.Name); });
 
-TEST(ScreenMap, PrimarySizeIsTheMonitorAtTheOriginInLogicalPixels) {
+TEST(ScreenMap, ScreenSizeIsThePrimarysFrameSize) {
   TScreenMap Map;
   Map.SetStreams(LaptopLeft);
   EXPECT_EQ(Map.PrimaryWidth(), 1920);
   EXPECT_EQ(Map.PrimaryHeight(), 1080);
   Map.SetStreams(Fractional);
   EXPECT_EQ(Map.Primary(), 1);
-  EXPECT_EQ(Map.OriginX(), 0);
   Map.SetStreams(Offset);
-  EXPECT_EQ(Map.OriginX(), 100);
-  EXPECT_EQ(Map.OriginY(), 50);
+  EXPECT_EQ(Map.Primary(), 0);
   EXPECT_EQ(Map.PrimaryWidth(), 800);
+  Map.SetStreams(ScaledPrimary);
+  EXPECT_EQ(Map.PrimaryWidth(), 2560);
+  EXPECT_EQ(Map.PrimaryHeight(), 1600);
+  Map.SetStreams({{0, 0, 1280, 800, 0, 0}});
+  EXPECT_EQ(Map.PrimaryWidth(), 1280) << "logical until the frames' size is known";
 }
+
+TEST(ScreenMap, PrimaryGivenOverridesTheOrigin) {
+  TScreenMap Map;
+  Map.SetStreams(LaptopLeft, 1);
+  EXPECT_EQ(Map.PrimaryWidth(), 2560);
+  TFramePoint P;
+  ASSERT_TRUE(Map.ToFrame(0, 0, P));
+  EXPECT_EQ(P.Stream, 1);
+  // Right of the scale-2 panel: its 2 screen pixels a logical one, and the
+  // other monitor's top 140 logical rows above the panel's.
+  ASSERT_TRUE(Map.ToFrame(2560, 0, P));
+  EXPECT_EQ(P.Stream, 0);
+  EXPECT_EQ(P.X, 0);
+  EXPECT_EQ(P.Y, 140);
+  ASSERT_TRUE(Map.ToFrame(2562, -280, P));
+  EXPECT_EQ(P.X, 1);
+  EXPECT_EQ(P.Y, 0);
+}
+
+struct TPrimaryCase {
+  const char* Name;
+  std::vector<TStreamGeometry> Streams;
+  std::vector<std::string> MappingIds;
+  TXPrimary Primary;
+  int Expected;
+};
+
+const TPrimaryCase PrimaryCases[] = {
+    {"mapping_id_wins", {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}, {"DP-2", "HDMI-1"},
+     {"HDMI-1", 0, 0, 1280, 1024, 3200, 1080}, 1},
+    {"geometry_unscaled", {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}, {}, {"Meta-0", 1280, 0, 1920, 1080, 3200, 1080}, 1},
+    {"geometry_within_a_pixel", {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}, {}, {"X", 1281, 0, 1919, 1080, 3200, 1080}, 1},
+    // XWayland's root twice the logical layout (scale 2 everywhere).
+    {"geometry_scaled_by_root", {{0, 0, 1280, 800}, {1280, 0, 960, 540}}, {}, {"X", 2560, 0, 1920, 1080, 4480, 1600}, 1},
+    // The layout's corner left of and above the logical origin is the root's origin.
+    {"layout_not_at_origin", {{-1280, 140, 1280, 800}, {0, 0, 1920, 1080}}, {}, {"X", 1280, 0, 1920, 1080, 3200, 1080}, 1},
+    {"primary_not_shared", {{0, 0, 1280, 1024}}, {}, {"Meta-0", 1280, 0, 1920, 1080, 3200, 1080}, -1},
+    {"no_primary_flagged", {{0, 0, 1280, 1024}}, {}, {}, -1},
+    {"no_streams", {}, {}, {"Meta-0", 0, 0, 1920, 1080, 1920, 1080}, -1},
+};
+
+class FindPrimary : public testing::TestWithParam<TPrimaryCase> {};
+
+TEST_P(FindPrimary, MatchesTheDesktopsPrimaryToAStream) {
+  const TPrimaryCase& C = GetParam();
+  EXPECT_EQ(screencast::FindPrimary(C.Streams, C.MappingIds, C.Primary), C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FindPrimary, testing::ValuesIn(PrimaryCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+// Reports from two streams, in order, and where the pointer is after each
+// (unchanged when the report does not count).
+struct TEdgeStep {
+  int Stream, FrameX, FrameY;
+  bool Counts;
+  int ScreenX, ScreenY;
+};
+
+struct TEdgeCase {
+  const char* Name;
+  const std::vector<TStreamGeometry>* Streams;
+  std::vector<TEdgeStep> Steps;
+};
+
+// Side by side at scale 1, and overlapping by 8 logical columns (mirrored
+// edges): both report the pointer there.
+const std::vector<TStreamGeometry> SideBySide{{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1280, 1024, 1280, 1024}};
+const std::vector<TStreamGeometry> Overlapping{{0, 0, 1920, 1080, 1920, 1080}, {1912, 0, 1280, 1024, 1280, 1024}};
+
+const TEdgeCase EdgeCases[] = {
+    {"one_past_the_edge_does_not_count", &SideBySide, {{0, 1919, 5, true, 1919, 5}, {0, 1920, 5, false, 1919, 5}}},
+    {"neighbour_just_past_its_edge", &SideBySide, {{0, 1919, 5, true, 1919, 5}, {1, -1, 5, false, 1919, 5}}},
+    {"crossing_the_edge", &SideBySide,
+     {{0, 1919, 5, true, 1919, 5}, {1, 0, 5, true, 1920, 5}, {0, 1920, 5, false, 1920, 5}, {0, 1918, 5, true, 1918, 5}}},
+    {"overlap_keeps_the_current_stream", &Overlapping,
+     {{0, 1915, 5, true, 1915, 5}, {1, 3, 5, false, 1915, 5}, {0, 1916, 5, true, 1916, 5}}},
+    {"overlap_left_for_the_other", &Overlapping,
+     {{0, 1915, 5, true, 1915, 5}, {1, 10, 5, true, 1922, 5}, {0, 1917, 5, false, 1922, 5}, {1, 9, 5, true, 1921, 5}}},
+    {"above_and_below_the_frame", &SideBySide, {{1, 5, -1, false, -1, -1}, {1, 5, 1024, false, -1, -1}, {1, 5, 1023, true, 1925, 1023}}},
+};
+
+class SharedEdge : public testing::TestWithParam<TEdgeCase> {};
+
+TEST_P(SharedEdge, OneRuleDecidesWhichStreamHasThePointer) {
+  const TEdgeCase& C = GetParam();
+  TScreenMap Map;
+  Map.SetStreams(*C.Streams);
+  TPointerTracker Tracker;
+  POINT Pointer{-1, -1};
+  for (std::size_t I = 0; I < C.Steps.size(); ++I) {
+    const TEdgeStep& S = C.Steps[I];
+    POINT P = Pointer;
+    EXPECT_EQ(Tracker.Report(Map, S.Stream, S.FrameX, S.FrameY, P), S.Counts) << "step " << I;
+    if (S.Counts) Pointer = P;
+    EXPECT_EQ(Pointer.x, S.ScreenX) << "step " << I;
+    EXPECT_EQ(Pointer.y, S.ScreenY) << "step " << I;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedEdge, testing::ValuesIn(EdgeCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
 
 TEST(ScreenMap, UnknownFrameSizeReadsNothing) {
   TScreenMap Map;
@@ -123,7 +245,8 @@ TEST(ScreenMap, UnknownFrameSizeReadsNothing) {
   EXPECT_FALSE(Map.ToScreen(0, 5, 5, S));
   Map.SetFrameSize(0, 3840, 2160);
   ASSERT_TRUE(Map.ToFrame(5, 5, P));
-  EXPECT_EQ(P.X, 10);
+  EXPECT_EQ(P.X, 5) << "the primary's frame pixels are the screen's";
+  EXPECT_EQ(Map.PrimaryWidth(), 3840);
   EXPECT_FALSE(Map.ToScreen(1, 0, 0, S));
 }
 
@@ -134,7 +257,8 @@ TEST(ScreenMap, PointerOffAStreamsMonitorIsNoPosition) {
   EXPECT_FALSE(Map.ToScreen(0, 1921, 5, S));
   EXPECT_FALSE(Map.ToScreen(0, -1, 5, S));
   EXPECT_FALSE(Map.ToScreen(1, 10, 1601, S));
-  EXPECT_TRUE(Map.ToScreen(1, 2560, 1600, S));
+  EXPECT_FALSE(Map.ToScreen(1, 2560, 1599, S)) << "one past the last column";
+  EXPECT_TRUE(Map.ToScreen(1, 2559, 1599, S));
 }
 
 TEST(ScreenMap, NoStreamsReadsNothing) {
@@ -150,12 +274,13 @@ struct TLayoutCase {
   std::uint8_t Bytes[4];
 };
 
-// Every layout holds the colour R=0x11 G=0x22 B=0x33.
+// Every layout holds the colour R=0x11 G=0x22 B=0x33; the fourth byte is
+// not read, whatever alpha it holds.
 const TLayoutCase LayoutCases[] = {
     {"BGRx", TPixelLayout::BGRx, {0x33, 0x22, 0x11, 0xFF}},
+    {"BGRA_translucent", TPixelLayout::BGRx, {0x33, 0x22, 0x11, 0x00}},
     {"RGBx", TPixelLayout::RGBx, {0x11, 0x22, 0x33, 0xFF}},
-    {"xRGB", TPixelLayout::xRGB, {0xFF, 0x11, 0x22, 0x33}},
-    {"xBGR", TPixelLayout::xBGR, {0xFF, 0x33, 0x22, 0x11}},
+    {"RGBA_translucent", TPixelLayout::RGBx, {0x11, 0x22, 0x33, 0x40}},
 };
 
 class Layout : public testing::TestWithParam<TLayoutCase> {};
@@ -166,11 +291,11 @@ TEST_P(Layout, PixelReadsAsColorRefWithStride) {
   std::uint8_t Data[24] = {};
   for (int I = 0; I < 4; ++I) Data[12 + 4 + I] = C.Bytes[I];
   TFrameView F{Data, 2, 2, 12, C.Layout};
-  EXPECT_EQ(wayland::FramePixel(F, 1, 1), 0x332211u);
-  EXPECT_EQ(wayland::FramePixel(F, 0, 0), 0u);
-  EXPECT_EQ(wayland::FramePixel(F, 2, 1), CLR_INVALID);
-  EXPECT_EQ(wayland::FramePixel(F, 1, -1), CLR_INVALID);
-  EXPECT_EQ(wayland::FramePixel(TFrameView{}, 0, 0), CLR_INVALID);
+  EXPECT_EQ(screencast::FramePixel(F, 1, 1), 0x332211u);
+  EXPECT_EQ(screencast::FramePixel(F, 0, 0), 0u);
+  EXPECT_EQ(screencast::FramePixel(F, 2, 1), CLR_INVALID);
+  EXPECT_EQ(screencast::FramePixel(F, 1, -1), CLR_INVALID);
+  EXPECT_EQ(screencast::FramePixel(TFrameView{}, 0, 0), CLR_INVALID);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(LayoutCases),

@@ -9,74 +9,12 @@ window with tesseract (the helpers of the X11 end-to-end tests).
 Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/tests/wayland/wlscene \\
                XSCENE=build/x11/tests/x11/xscene tests/wayland/wayland_test.py Readout.test_table_of_scenes
 """
-import os
-import subprocess
 import time
 import unittest
 
-import tavelotest
-import wlsession
+from wlsession import Case
 
-WLSCENE = os.environ.get("WLSCENE", "build/x11/tests/wayland/wlscene")
 GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
-PRIMARY = ("Meta-0", 0, 0, 1920, 1080)
-
-
-class Desktop:
-    """What the X11 tests' Tavelo helper expects of a desktop, in the session."""
-
-    def __init__(self, session):
-        self.env = session.env
-
-    def run(self, *args, check=True):
-        return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True, timeout=60)
-
-
-class Case(unittest.TestCase):
-    monitors = ("1920x1080",)
-    pointer_monitors = (PRIMARY,)
-    portal = True
-    grant = True
-
-    def setUp(self):
-        self.session = wlsession.Session(self.monitors, portal=self.portal).start()
-        self.addCleanup(self.session.stop)
-        if self.grant:
-            self.session.seed_restore_token(self.session.grant_screencast(monitors=len(self.monitors)))
-        self.scene = wlsession.Scene(self.session, WLSCENE)
-        self.addCleanup(self.scene.stop)
-        self.pointer = wlsession.Pointer(self.session, self.pointer_monitors)
-        self.addCleanup(self.pointer.stop)
-
-    def start_tavelo(self):
-        tavelo = tavelotest.Tavelo(Desktop(self.session))
-        self.addCleanup(tavelo.stop)
-        return tavelo
-
-    def measure(self, tavelo, x, y, expected):
-        self.pointer.move(x, y)
-        return tavelo.wait_readout(expected)
-
-    def assertMeasures(self, tavelo, x, y, expected, note=""):
-        self.assertEqual(self.measure(tavelo, x, y, expected), expected,
-                         "at %d,%d %s(stderr: %r)" % (x, y, note, tavelo.errors()))
-
-    def assertUnmeasured(self, tavelo, message):
-        """One line on stderr with the message; movements leave the readout unmeasured."""
-        deadline = time.time() + 20
-        while message not in tavelo.errors() and time.time() < deadline:
-            time.sleep(0.2)
-        lines = tavelo.errors().strip().splitlines()
-        self.assertEqual(len(lines), 1, tavelo.errors())
-        self.assertIn(message, lines[0])
-        self.assertTrue(lines[0].startswith("tavelo: "), lines[0])
-        self.pointer.move(1050, 515)
-        time.sleep(1.0)
-        self.assertEqual(tavelo.readout_by_glyph(10), "??????????")
-
-    def close_cleanly(self, tavelo):
-        tavelo.close()
-        self.assertEqual(tavelo.proc.wait(timeout=20), 0, tavelo.errors())
 
 
 class Readout(Case):
@@ -112,7 +50,6 @@ class Readout(Case):
 
 class Monitors(Case):
     monitors = ("1920x1080", "1280x1024")
-    pointer_monitors = (PRIMARY, ("Meta-1", 1920, 0, 1280, 1024))
 
     def test_point_on_second_monitor_reads_its_own_frame(self):
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (2200, 300, 200, 100, GREEN))

@@ -6,8 +6,9 @@
 //                                      under everything, and a borderless window per
 //                                      rectangle (override-redirect: placed exactly),
 //                                      all without shadows
-//   repaint                            draw every window again, so that the compositor
-//                                      sends a frame of the finished scene
+//   repaint [X Y W H]                  draw every window again (only within that area of
+//                                      the screen, if given), so that the compositor sends
+//                                      a frame of the finished scene (of that monitor only)
 //   hide-pointer                       no pointer image over the scene's windows: on a
 //                                      headless compositor (a pointer drawn in software)
 //                                      movements then repaint nothing, as with a hardware
@@ -18,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -30,6 +32,7 @@ static Display* Dpy;
 struct TRect {
   Window Id;
   unsigned long Pixel;
+  int X, Y;
   unsigned W, H;
 };
 static std::vector<TRect> Windows;  // the background first
@@ -69,8 +72,15 @@ static Window Make(int X, int Y, unsigned W, unsigned H, unsigned long Pixel, bo
   return Id;
 }
 
-static void Repaint() {
-  for (const TRect& R : Windows) XClearArea(Dpy, R.Id, 0, 0, R.W, R.H, False);
+// Clears (and so redraws) each window's part of the area, in screen coordinates.
+static void Repaint(int AX, int AY, int AW, int AH) {
+  for (const TRect& R : Windows) {
+    int Left = std::max(AX, R.X), Top = std::max(AY, R.Y);
+    int Right = std::min(AX + AW, R.X + static_cast<int>(R.W)), Bottom = std::min(AY + AH, R.Y + static_cast<int>(R.H));
+    if (Left < Right && Top < Bottom)
+      XClearArea(Dpy, R.Id, Left - R.X, Top - R.Y, static_cast<unsigned>(Right - Left),
+                 static_cast<unsigned>(Bottom - Top), False);
+  }
 }
 
 int main() {
@@ -99,16 +109,18 @@ int main() {
       Windows.clear();
       unsigned W = static_cast<unsigned>(DisplayWidth(Dpy, S)), H = static_cast<unsigned>(DisplayHeight(Dpy, S));
       unsigned long P = PixelOf(Background);
-      Windows.push_back({Make(0, 0, W, H, P, true), P, W, H});
+      Windows.push_back({Make(0, 0, W, H, P, true), P, 0, 0, W, H});
       int X, Y;
       unsigned RW, RH;
       std::string Colour;
       while (In >> X >> Y >> RW >> RH >> Colour) {
         P = PixelOf(Colour);
-        Windows.push_back({Make(X, Y, RW, RH, P, false), P, RW, RH});
+        Windows.push_back({Make(X, Y, RW, RH, P, false), P, X, Y, RW, RH});
       }
     } else if (Command == "repaint") {
-      Repaint();
+      int X = 0, Y = 0, W = 1 << 15, H = 1 << 15;
+      In >> X >> Y >> W >> H;
+      Repaint(X, Y, W, H);
     } else if (Command == "hide-pointer") {
       static const char Empty[1] = {0};
       Pixmap Bits = XCreateBitmapFromData(Dpy, DefaultRootWindow(Dpy), Empty, 1, 1);

@@ -1,4 +1,6 @@
-#include "backends/x11/wayland/capture.h"
+#include "backends/x11/sources/screencast_stream.h"
+
+#include "backends/x11/sources/screencast_buffers.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -10,28 +12,35 @@
 #include <cstring>
 #include <string>
 
-namespace wayland {
+namespace screencast {
 
 struct TStream {
-  TCapture::TImpl* Owner = nullptr;
+  TStreams::TImpl* Owner = nullptr;
   int Index = 0;
   pw_stream* Stream = nullptr;
   spa_hook Listener{};
   spa_video_info_raw Format{};
   TPixelLayout Layout = TPixelLayout::BGRx;
-  // The newest frame's pixels. Copied out, not held: a buffer kept from the
-  // compositor left it one short, and every round of its buffers one
-  // pointer-only update went missing.
+  // The format last negotiated.
+  bool HasFormat = false;
+  int Width = 0, Height = 0;
+  spa_video_format PixelFormat = SPA_VIDEO_FORMAT_UNKNOWN;
+  // The newest frame's pixels. Copied out, not held past the dispatch: a
+  // buffer kept from the compositor left it one short, and every round of
+  // its buffers one pointer-only update went missing.
   std::vector<std::uint8_t> Copy;
   int CopyStride = 0;
-  bool HasFrame = false;
+  bool HasFrame = false, HadFrame = false;  // a frame now, and ever
   bool Streaming = false;
+  // The buffers dequeued during this dispatch, oldest first, all given back
+  // at its end.
+  std::vector<pw_buffer*> Batch;
   spa_source* FirstFrameTimer = nullptr;
   int Nudges = 0;
 };
 
-struct TCapture::TImpl {
-  TCapture* Self = nullptr;
+struct TStreams::TImpl {
+  TStreams* Self = nullptr;
   pw_loop* Loop = nullptr;
   pw_context* Context = nullptr;
   pw_core* Core = nullptr;
@@ -43,15 +52,18 @@ struct TCapture::TImpl {
   std::vector<std::string> Serials;  // each node's object serial, once listed
   std::vector<std::unique_ptr<TStream>> Streams;
   bool Failed = false;
-  long Frames = 0, PointerOnly = 0;
+  spa_source* StartTimer = nullptr;
+  long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
 
   void Fail(const std::string& Why) {
     if (Failed) return;
     Failed = true;
-    if (Self->OnFailed) Self->OnFailed(Why);
+    if (Self->OnEnded) Self->OnEnded(Why);
   }
 };
 
+// The byte orders offered: the ones whose names mean the same to every
+// compositor (the x/A variants read alike).
 static bool LayoutOf(spa_video_format F, TPixelLayout& L) {
   switch (F) {
     case SPA_VIDEO_FORMAT_BGRx:
@@ -61,14 +73,6 @@ static bool LayoutOf(spa_video_format F, TPixelLayout& L) {
     case SPA_VIDEO_FORMAT_RGBx:
     case SPA_VIDEO_FORMAT_RGBA:
       L = TPixelLayout::RGBx;
-      return true;
-    case SPA_VIDEO_FORMAT_xRGB:
-    case SPA_VIDEO_FORMAT_ARGB:
-      L = TPixelLayout::xRGB;
-      return true;
-    case SPA_VIDEO_FORMAT_xBGR:
-    case SPA_VIDEO_FORMAT_ABGR:
-      L = TPixelLayout::xBGR;
       return true;
     default:
       return false;
@@ -92,17 +96,35 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
     return;
   }
   int W = static_cast<int>(S.Format.size.width), H = static_cast<int>(S.Format.size.height);
-  if (S.Owner->Self->OnFrameSize) S.Owner->Self->OnFrameSize(S.Index, W, H);
+  TStreams& Owner = *S.Owner->Self;
+  bool Changed = !S.HasFormat || W != S.Width || H != S.Height || S.Format.format != S.PixelFormat;
+  if (Changed) {
+    // The old frame is not read with the new size or byte order.
+    S.HasFrame = false;
+    S.Copy.clear();
+    S.Copy.shrink_to_fit();
+  }
+  // A size settled before any frame came is the start's negotiation, not
+  // a change of the monitor.
+  bool Resized = S.HadFrame && (W != S.Width || H != S.Height);
+  S.HasFormat = true;
+  S.Width = W;
+  S.Height = H;
+  S.PixelFormat = S.Format.format;
+  if (Resized && Owner.OnSizeChanged) Owner.OnSizeChanged(S.Index, W, H);
+  if (Owner.OnFrameSize) Owner.OnFrameSize(S.Index, W, H);
 
-  // Buffers in shared memory we can read directly; the pointer as metadata,
-  // with a size range (a fixed size gets no pointer position from mutter).
+  // Buffers in shared memory we can read directly, 3 of them (2 to 4: one
+  // being drawn, one on its way, one with us), their size and stride the
+  // compositor's; the pointer as metadata, with a size range (a fixed size
+  // gets no pointer position from mutter). Fewer buffers cost something:
+  // mutter skips an update when it finds none free (bench/wayland).
   uint8_t Buffer[1024];
   spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
   const spa_pod* Params[3];
   Params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(16, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
-      SPA_POD_Int(W * H * 4), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(W * 4), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_RANGE_Int(3, 2, 4), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
       SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
   Params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
@@ -142,44 +164,72 @@ static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, c
     if (!S.HasFrame) ArmFirstFrameTimer(S);
   }
   if (State == PW_STREAM_STATE_ERROR)
-    S.Owner->Fail(std::string("the screen cast failed (") + (Error ? Error : "no reason given") +
-                  "): start Tavelo again to measure");
+    S.Owner->Fail(std::string("the screen cast failed: ") + (Error ? Error : "no reason given"));
   else if (State == PW_STREAM_STATE_UNCONNECTED && S.Streaming)
-    S.Owner->Fail("the screen cast ended: start Tavelo again to measure");
+    S.Owner->Fail("the screen cast's stream ended");
 }
 
-static bool HasPixels(const spa_buffer* B) {
-  if (B->n_datas < 1 || !B->datas[0].data || !B->datas[0].chunk) return false;
-  const spa_chunk* C = B->datas[0].chunk;
-  if (C->size == 0 || (C->flags & SPA_CHUNK_FLAG_CORRUPTED)) return false;
-  auto* Header = static_cast<spa_meta_header*>(spa_buffer_find_meta_data(B, SPA_META_Header, sizeof(spa_meta_header)));
-  return !(Header && (Header->flags & SPA_META_HEADER_FLAG_CORRUPTED));
-}
-
+// Only the buffers are taken here; what they hold is used once the
+// dispatch has dequeued all that came (TStreams::Dispatch).
 static void OnProcess(void* Data) {
   TStream& S = *static_cast<TStream*>(Data);
-  TCapture& C = *S.Owner->Self;
-  while (pw_buffer* B = pw_stream_dequeue_buffer(S.Stream)) {
-    auto* Cursor = static_cast<spa_meta_cursor*>(
-        spa_buffer_find_meta_data(B->buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
-    if (HasPixels(B->buffer)) {
-      ++S.Owner->Frames;
-      const spa_data& D = B->buffer->datas[0];
-      int H = static_cast<int>(S.Format.size.height);
-      S.CopyStride = D.chunk->stride > 0 ? D.chunk->stride : static_cast<int>(S.Format.size.width) * 4;
-      std::size_t Bytes =
-          std::min<std::size_t>(static_cast<std::size_t>(S.CopyStride) * H, D.maxsize - D.chunk->offset);
-      const auto* From = static_cast<const std::uint8_t*>(D.data) + D.chunk->offset;
-      S.Copy.assign(From, From + Bytes);
-      S.HasFrame = true;
-    } else {
-      ++S.Owner->PointerOnly;
-    }
-    // The frame is in place before the movement it goes with is reported.
-    if (Cursor && spa_meta_cursor_is_valid(Cursor) && C.OnPointer)
-      C.OnPointer(S.Index, Cursor->position.x, Cursor->position.y);
-    pw_stream_queue_buffer(S.Stream, B);
+  while (pw_buffer* B = pw_stream_dequeue_buffer(S.Stream)) S.Batch.push_back(B);
+}
+
+// A buffer taken back by the stream (a renegotiation) is no longer ours to use.
+static void OnRemoveBuffer(void* Data, pw_buffer* B) {
+  TStream& S = *static_cast<TStream*>(Data);
+  std::erase(S.Batch, B);
+}
+
+static TBufferFacts FactsOf(const spa_buffer* B) {
+  TBufferFacts F;
+  auto* Header =
+      static_cast<spa_meta_header*>(spa_buffer_find_meta_data(B, SPA_META_Header, sizeof(spa_meta_header)));
+  F.HeaderCorrupted = Header && (Header->flags & SPA_META_HEADER_FLAG_CORRUPTED);
+  if (B->n_datas >= 1 && B->datas[0].data && B->datas[0].chunk) {
+    const spa_data& D = B->datas[0];
+    F.HasMemory = true;
+    F.ChunkCorrupted = D.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED;
+    F.MaxSize = D.maxsize;
+    F.Offset = D.chunk->offset;
+    F.Size = D.chunk->size;
+    F.Stride = D.chunk->stride;
   }
+  auto* Cursor =
+      static_cast<spa_meta_cursor*>(spa_buffer_find_meta_data(B, SPA_META_Cursor, sizeof(spa_meta_cursor)));
+  if (Cursor && spa_meta_cursor_is_valid(Cursor)) {
+    F.HasPointer = true;
+    F.PointerX = Cursor->position.x;
+    F.PointerY = Cursor->position.y;
+  }
+  return F;
+}
+
+// The batch's newest frame is copied, its newest pointer reported (after
+// the frame is in place), and every buffer goes back.
+static void TakeBatch(TStream& S) {
+  std::vector<TBufferFacts> Facts;
+  for (pw_buffer* B : S.Batch) Facts.push_back(FactsOf(B->buffer));
+  int W = static_cast<int>(S.Format.size.width), H = static_cast<int>(S.Format.size.height);
+  TBatchPlan Plan = PlanBatch(Facts, W, H);
+  TStreams::TImpl& I = *S.Owner;
+  I.Frames += Plan.Frames;
+  I.PointerOnly += Plan.PointerOnly;
+  I.Corrupted += Plan.Corrupted;
+  if (Plan.Frame >= 0) {
+    const spa_data& D = S.Batch[Plan.Frame]->buffer->datas[0];
+    const auto* From = static_cast<const std::uint8_t*>(D.data) + Plan.Span.Offset;
+    std::size_t Bytes = static_cast<std::size_t>(Plan.Span.Stride) * (H - 1) + static_cast<std::size_t>(W) * 4;
+    S.Copy.assign(From, From + Bytes);
+    S.CopyStride = Plan.Span.Stride;
+    S.HasFrame = S.HadFrame = true;
+    ++I.Copies;
+  }
+  for (pw_buffer* B : S.Batch) pw_stream_queue_buffer(S.Stream, B);
+  S.Batch.clear();
+  if (Plan.Pointer >= 0 && I.Self->OnPointer)
+    I.Self->OnPointer(S.Index, Facts[Plan.Pointer].PointerX, Facts[Plan.Pointer].PointerY);
 }
 
 static const pw_stream_events StreamEvents = [] {
@@ -188,24 +238,24 @@ static const pw_stream_events StreamEvents = [] {
   E.state_changed = OnStateChanged;
   E.param_changed = OnParamChanged;
   E.process = OnProcess;
+  E.remove_buffer = OnRemoveBuffer;
   return E;
 }();
 
 static void OnCoreError(void* Data, uint32_t Id, int, int Res, const char* Message) {
-  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
   if (Id == PW_ID_CORE)
-    I.Fail(std::string("lost the connection to PipeWire (") + (Message ? Message : std::strerror(-Res)) +
-           "): start Tavelo again to measure");
+    I.Fail(std::string("lost the connection to PipeWire: ") + (Message ? Message : std::strerror(-Res)));
 }
 
-static bool ConnectStreams(TCapture::TImpl& I);
+static bool ConnectStreams(TStreams::TImpl& I);
 
 // The portal names nodes by id, but a stream's target is found by object
 // serial (an id is matched against serials, and may hit another node): the
 // registry lists each node's serial, and once it has listed them all the
 // streams connect.
 static void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t, const spa_dict* Props) {
-  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
   if (!Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
   const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL);
   for (std::size_t N = 0; N < I.Nodes.size(); ++N)
@@ -220,7 +270,7 @@ static const pw_registry_events RegistryEvents = [] {
 }();
 
 static void OnCoreDone(void* Data, uint32_t Id, int Seq) {
-  auto& I = *static_cast<TCapture::TImpl*>(Data);
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
   if (Id != PW_ID_CORE || Seq != I.ListedSeq || !I.Streams.empty()) return;
   ConnectStreams(I);
 }
@@ -233,7 +283,7 @@ static const pw_core_events CoreEvents = [] {
   return E;
 }();
 
-static bool ConnectStreams(TCapture::TImpl& I) {
+static bool ConnectStreams(TStreams::TImpl& I) {
   spa_rectangle MinSize{1, 1}, DefSize{1920, 1080}, MaxSize{16384, 16384};
   spa_fraction MinRate{0, 1}, DefRate{60, 1}, MaxRate{1000, 1};
   for (std::size_t N = 0; N < I.Nodes.size(); ++N) {
@@ -259,9 +309,8 @@ static bool ConnectStreams(TCapture::TImpl& I) {
     const spa_pod* Format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &B, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
         SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
-                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
-                               SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
+        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+                               SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&DefSize, &MinSize, &MaxSize),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
     auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
@@ -274,11 +323,13 @@ static bool ConnectStreams(TCapture::TImpl& I) {
   return true;
 }
 
-TCapture::TCapture() : FImpl(std::make_unique<TImpl>()) { FImpl->Self = this; }
+TStreams::TStreams() : FImpl(std::make_unique<TImpl>()) { FImpl->Self = this; }
 
-TCapture::~TCapture() {
+TStreams::~TStreams() {
   TImpl& I = *FImpl;
+  if (I.StartTimer) pw_loop_destroy_source(I.Loop, I.StartTimer);
   for (auto& S : I.Streams) {
+    for (pw_buffer* B : S->Batch) pw_stream_queue_buffer(S->Stream, B);
     if (S->FirstFrameTimer) pw_loop_destroy_source(I.Loop, S->FirstFrameTimer);
     spa_hook_remove(&S->Listener);
     pw_stream_destroy(S->Stream);
@@ -299,7 +350,18 @@ TCapture::~TCapture() {
   }
 }
 
-bool TCapture::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
+// A stream that has not started after this long is said once: the program
+// waits on, but the user should know why nothing is measured.
+static const int StartWaitSeconds = 5;
+
+static void OnStartTimer(void* Data, uint64_t) {
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
+  bool AllStreaming = !I.Streams.empty();
+  for (auto& S : I.Streams) AllStreaming = AllStreaming && S->Streaming;
+  if (!AllStreaming && !I.Failed && I.Self->OnSlowStart) I.Self->OnSlowStart(StartWaitSeconds);
+}
+
+bool TStreams::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   TImpl& I = *FImpl;
   static bool Initialised = false;
   if (!Initialised) pw_init(nullptr, nullptr), Initialised = true;
@@ -332,16 +394,22 @@ bool TCapture::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   }
   pw_registry_add_listener(I.Registry, &I.RegistryListener, &RegistryEvents, &I);
   I.ListedSeq = pw_core_sync(I.Core, PW_ID_CORE, 0);
+  I.StartTimer = pw_loop_add_timer(I.Loop, OnStartTimer, &I);
+  timespec Value{StartWaitSeconds, 0};
+  if (I.StartTimer) pw_loop_update_timer(I.Loop, I.StartTimer, &Value, nullptr, false);
   return true;
 }
 
-int TCapture::Fd() const { return FImpl->Loop ? pw_loop_get_fd(FImpl->Loop) : -1; }
+int TStreams::Fd() const { return FImpl->Loop ? pw_loop_get_fd(FImpl->Loop) : -1; }
 
-void TCapture::Dispatch() {
-  if (FImpl->Loop) pw_loop_iterate(FImpl->Loop, 0);
+void TStreams::Dispatch() {
+  if (!FImpl->Loop) return;
+  pw_loop_iterate(FImpl->Loop, 0);
+  for (auto& S : FImpl->Streams)
+    if (!S->Batch.empty()) TakeBatch(*S);
 }
 
-TFrameView TCapture::Frame(int Stream) const {
+TFrameView TStreams::Frame(int Stream) const {
   TFrameView V;
   if (Stream < 0 || Stream >= static_cast<int>(FImpl->Streams.size())) return V;
   const TStream& S = *FImpl->Streams[Stream];
@@ -351,11 +419,16 @@ TFrameView TCapture::Frame(int Stream) const {
   V.Height = static_cast<int>(S.Format.size.height);
   V.Stride = S.CopyStride;
   V.Layout = S.Layout;
-  if (static_cast<long long>(V.Stride) * V.Height > static_cast<long long>(S.Copy.size())) return TFrameView{};
+  if (static_cast<long long>(V.Stride) * (V.Height - 1) + V.Width * 4LL > static_cast<long long>(S.Copy.size()))
+    return TFrameView{};
   return V;
 }
 
-long TCapture::Frames() const { return FImpl->Frames; }
-long TCapture::PointerOnly() const { return FImpl->PointerOnly; }
+void TStreams::Counts(long& Frames, long& PointerOnly, long& Corrupted, long& Copies) const {
+  Frames = FImpl->Frames;
+  PointerOnly = FImpl->PointerOnly;
+  Corrupted = FImpl->Corrupted;
+  Copies = FImpl->Copies;
+}
 
-}  // namespace wayland
+}  // namespace screencast

@@ -1,11 +1,6 @@
-// The screen source, chosen once at start-up, and the X server's own: input
-// through RECORD, pixels through GetImage on the root window, the primary
-// monitor through XRandR.
-//
-// In a Wayland session the X server sees neither the pointer over other
-// programs nor their pixels: the screen cast's source is picked there.
-#include "backends/x11/wayland/adapter.h"
-#include "backends/x11/wayland/source.h"
+// The X server's own screen source: input through RECORD
+// (xserver_input.cpp), pixels through GetImage on the root window
+// (xserver_pixels.cpp), the primary monitor through XRandR.
 #include "backends/x11/x11.h"
 
 namespace x11 {
@@ -28,7 +23,7 @@ void XScreenSize(int& Width, int& Height) {
   Height = Primary.H;
 }
 
-static int RecordingPollFds(pollfd* Fds, int Room) {
+static int RecordingPollFds(pollfd* Fds, int Room, int&) {
   if (RecordingFd() < 0 || Room < 1) return 0;
   Fds[0] = {RecordingFd(), POLLIN, 0};
   return 1;
@@ -38,17 +33,15 @@ const TScreenSource XServerSource = {
     .Name = "X server",
     .Start = StartRecording,
     .Stop = StopRecording,
-    .Drop = DropRecording,
+    .Abandon = CloseRecordingConnection,
     .PollFds = RecordingPollFds,
     .Read = ReadRecording,
     .Pending = RecordedPending,
     .Next = NextRecorded,
-    .BeginMeasurement = ForgetReadAhead,
+    .StartFreshReads = ForgetReadAhead,
     .CursorPos = XCursorPos,
     .ReadPixel = ReadScreenPixel,
     .ScreenSize = XScreenSize,
 };
-
-const TScreenSource& Source() { return wayland::Active() ? WaylandSource : XServerSource; }
 
 }  // namespace x11

@@ -3,8 +3,9 @@
 // One pw_loop of our own, never run by a thread of ours: its fd joins the
 // program's poll set and Dispatch() serves it without blocking. Of each
 // stream only the newest frame's pixels are kept (a copy, replaced by the
-// next frame); every buffer goes back to the compositor at once, after its
-// pointer position is taken.
+// next frame, made at most once a dispatch); every buffer goes back to the
+// compositor by the end of the dispatch that took it
+// (screencast_buffers.h says what is taken from them).
 #pragma once
 
 #include <cstdint>
@@ -13,32 +14,37 @@
 #include <string>
 #include <vector>
 
-#include "backends/x11/wayland/screenmap.h"
+#include "backends/x11/sources/screencast_map.h"
 
-namespace wayland {
+namespace screencast {
 
-class TCapture {
+class TStreams {
  public:
   // A new pointer position, in a stream's frame pixels.
   std::function<void(int Stream, int X, int Y)> OnPointer;
   // The frame size became known or changed.
   std::function<void(int Stream, int Width, int Height)> OnFrameSize;
+  // A stream's frame size changed after its first (the monitor's mode or
+  // scale changed, and the portal's geometry is stale).
+  std::function<void(int Stream, int Width, int Height)> OnSizeChanged;
   // A stream has sent no frame yet, some time after it started.
   std::function<void(int Stream)> OnNoFrameYet;
+  // Not every stream has started this many seconds after Connect.
+  std::function<void(int Seconds)> OnSlowStart;
   // Called at most once: the streams ended or failed.
-  std::function<void(const std::string& Why)> OnFailed;
+  std::function<void(const std::string& Why)> OnEnded;
 
-  TCapture();
-  ~TCapture();
+  TStreams();
+  ~TStreams();
   // Takes Fd (from OpenPipeWireRemote) and connects one stream per node.
   bool Connect(int Fd, const std::vector<std::uint32_t>& Nodes);
   int Fd() const;
   void Dispatch();
   // The newest frame of a stream; an empty view before the first one.
   TFrameView Frame(int Stream) const;
-  // Full frames and pointer-only buffers received so far (for the benchmark).
-  long Frames() const;
-  long PointerOnly() const;
+  // For the benchmark: full frames, pointer-only and corrupted buffers
+  // received so far, and frames copied.
+  void Counts(long& Frames, long& PointerOnly, long& Corrupted, long& Copies) const;
 
   struct TImpl;
 
@@ -46,4 +52,4 @@ class TCapture {
   std::unique_ptr<TImpl> FImpl;
 };
 
-}  // namespace wayland
+}  // namespace screencast

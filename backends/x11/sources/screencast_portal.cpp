@@ -1,23 +1,27 @@
-#include "backends/x11/wayland/portal.h"
+#include "backends/x11/sources/screencast_portal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <systemd/sd-bus.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
 
-namespace wayland {
+namespace screencast {
 
 static const char* const Desktop = "org.freedesktop.portal.Desktop";
 static const char* const DesktopPath = "/org/freedesktop/portal/desktop";
 static const char* const ScreenCast = "org.freedesktop.portal.ScreenCast";
 
-// Source types, cursor modes and persistence, as the portal numbers them.
-static const std::uint32_t MonitorSources = 1;
+// Cursor modes and persistence, as the portal numbers them; persistence and
+// restore tokens came with version 4 of the interface.
 static const std::uint32_t CursorAsMetadata = 4;
 static const std::uint32_t PersistUntilRevoked = 2;
+static const std::uint32_t PersistSince = 4;
 
 TPortal::~TPortal() { Close(); }
 
@@ -26,7 +30,7 @@ void TPortal::Close() {
   FResponseSlot = sd_bus_slot_unref(FResponseSlot);
   FClosedSlot = sd_bus_slot_unref(FClosedSlot);
   // Closing our connection ends the portal session and its streams.
-  if (FBus) FBus = sd_bus_flush_close_unref(FBus);
+  if (FBus) FBus = sd_bus_close_unref(FBus);
   if (FStep != TStep::Failed) FStep = TStep::Idle;
 }
 
@@ -35,6 +39,22 @@ void TPortal::Fail(const std::string& Why) {
   Close();
   FStep = TStep::Failed;
   if (OnFailed) OnFailed(Why);
+}
+
+// sd_bus_close(3): closes the connection without flushing what is queued.
+void TPortal::Abandon() {
+  if (FBus) sd_bus_close(FBus);
+}
+
+// sd_bus_get_timeout(3): an absolute CLOCK_MONOTONIC time in us, or
+// UINT64_MAX for none.
+int TPortal::TimeoutMs() const {
+  std::uint64_t Until = 0;
+  if (!FBus || sd_bus_get_timeout(FBus, &Until) < 0 || Until == UINT64_MAX) return -1;
+  timespec T;
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  std::uint64_t Now = static_cast<std::uint64_t>(T.tv_sec) * 1000000 + static_cast<std::uint64_t>(T.tv_nsec) / 1000;
+  return Until <= Now ? 0 : static_cast<int>(std::min<std::uint64_t>((Until - Now + 999) / 1000, 60000));
 }
 
 int TPortal::Fd() const { return FBus ? sd_bus_get_fd(FBus) : -1; }
@@ -82,13 +102,14 @@ bool TPortal::Call(const char* Method, sd_bus_message* M) {
   return true;
 }
 
-bool TPortal::Begin(const std::string& RestoreToken) {
+bool TPortal::Begin(const std::string& RestoreToken, const std::string& ParentWindow) {
   FRestoreToken = RestoreToken;
+  FParentWindow = ParentWindow;
   int R = sd_bus_open_user(&FBus);
   if (R < 0) {
     FBus = nullptr;
     Fail(std::string("no session bus to reach the screen-cast portal (") + std::strerror(-R) +
-         "): run Tavelo inside the desktop session, or log into an X11 session");
+                                 "): run Tavelo inside the desktop session, or log into an X11 session");
     return false;
   }
   const char* Unique = nullptr;
@@ -99,27 +120,46 @@ bool TPortal::Begin(const std::string& RestoreToken) {
   FSender = Unique + 1;  // ":1.42" -> "1_42"
   for (char& C : FSender)
     if (C == '.') C = '_';
-  FStep = TStep::CursorModes;
+  FStep = TStep::Properties;
   sd_bus_message* M = nullptr;
-  sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, "org.freedesktop.DBus.Properties", "Get");
-  if (M) sd_bus_message_append(M, "ss", ScreenCast, "AvailableCursorModes");
-  return Call("AvailableCursorModes", M);
+  sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, "org.freedesktop.DBus.Properties", "GetAll");
+  if (M) sd_bus_message_append(M, "s", ScreenCast);
+  return Call("the ScreenCast properties", M);
 }
 
-// Subscribes to the Response of the request about to be made.
-static bool Subscribe(sd_bus* Bus, sd_bus_slot** Slot, const std::string& Path,
+// Subscribes to the Response of a request, sent by the portal itself (its
+// unique name, learnt from its first reply: another client could send a
+// signal on the same path).
+static bool Subscribe(sd_bus* Bus, sd_bus_slot** Slot, const std::string& Sender, const std::string& Path,
                       sd_bus_message_handler_t Handler, void* Self) {
   *Slot = sd_bus_slot_unref(*Slot);
-  return sd_bus_match_signal(Bus, Slot, nullptr, Path.c_str(), "org.freedesktop.portal.Request",
-                             "Response", Handler, Self) >= 0;
+  return sd_bus_match_signal(Bus, Slot, Sender.empty() ? nullptr : Sender.c_str(), Path.c_str(),
+                             "org.freedesktop.portal.Request", "Response", Handler, Self) >= 0;
+}
+
+// The portal answers a call with the request's path; older portals chose it
+// themselves, and then the Response comes on that one.
+void TPortal::CheckRequestPath(sd_bus_message* M) {
+  const char* Path = nullptr;
+  if (sd_bus_message_read(M, "o", &Path) < 0 || !Path) {
+    Fail("the screen-cast portal answered without a request");
+    return;
+  }
+  if (FRequestPath == Path) return;
+  FRequestPath = Path;
+  if (!Subscribe(FBus, &FResponseSlot, FPortal, FRequestPath, OnResponse, this))
+    Fail("could not subscribe to the screen-cast portal's answers on the session bus");
 }
 
 void TPortal::Next() {
   std::string Token;
   std::string Path = NextRequestPath(Token);
-  if (FStep != TStep::OpenRemote && !Subscribe(FBus, &FResponseSlot, Path, OnResponse, this)) {
-    Fail("could not subscribe to the screen-cast portal's answers on the session bus");
-    return;
+  if (FStep != TStep::OpenRemote) {
+    FRequestPath = Path;
+    if (!Subscribe(FBus, &FResponseSlot, FPortal, Path, OnResponse, this)) {
+      Fail("could not subscribe to the screen-cast portal's answers on the session bus");
+      return;
+    }
   }
   sd_bus_message* M = nullptr;
   switch (FStep) {
@@ -133,19 +173,24 @@ void TPortal::Next() {
       M = NewCall(ScreenCast, "SelectSources");
       if (!M) break;
       sd_bus_message_append(M, "o", FSession.c_str());
-      if (FRestoreToken.empty())
-        sd_bus_message_append(M, "a{sv}", 5, "handle_token", "s", Token.c_str(), "types", "u", MonitorSources,
+      if (FVersion < PersistSince)
+        sd_bus_message_append(M, "a{sv}", 4, "handle_token", "s", Token.c_str(), "types", "u", MonitorSource,
+                              "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata);
+      else if (FRestoreToken.empty())
+        sd_bus_message_append(M, "a{sv}", 5, "handle_token", "s", Token.c_str(), "types", "u", MonitorSource,
                               "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata, "persist_mode", "u",
                               PersistUntilRevoked);
       else
-        sd_bus_message_append(M, "a{sv}", 6, "handle_token", "s", Token.c_str(), "types", "u", MonitorSources,
+        sd_bus_message_append(M, "a{sv}", 6, "handle_token", "s", Token.c_str(), "types", "u", MonitorSource,
                               "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata, "persist_mode", "u",
                               PersistUntilRevoked, "restore_token", "s", FRestoreToken.c_str());
       Call("SelectSources", M);
       return;
     case TStep::Start:
       M = NewCall(ScreenCast, "Start");
-      if (M) sd_bus_message_append(M, "osa{sv}", FSession.c_str(), "", 1, "handle_token", "s", Token.c_str());
+      if (M)
+        sd_bus_message_append(M, "osa{sv}", FSession.c_str(), FParentWindow.c_str(), 1, "handle_token", "s",
+                              Token.c_str());
       Call("Start", M);
       return;
     case TStep::OpenRemote:
@@ -166,42 +211,32 @@ int TPortal::OnReply(sd_bus_message* M, void* Self, sd_bus_error*) {
     std::string Name = E && E->name ? E->name : "an error";
     std::string Text = E && E->message ? E->message : "";
     if (P.FStep == TStep::SelectSources && !P.FRestoreToken.empty()) {
-      // A kept permission the portal cannot read (a damaged file, another
-      // portal's token): ask the user again instead.
+      // A kept permission the portal cannot read (another portal's token):
+      // ask the user again instead.
       P.FRestoreToken.clear();
+      if (P.OnTokenRejected) P.OnTokenRejected();
       P.Next();
       return 0;
     }
-    if (P.FStep == TStep::CursorModes)
+    if (P.FStep == TStep::Properties)
       P.Fail("no screen-cast portal answers on this Wayland session (" + Name +
-             "): install xdg-desktop-portal with the desktop's back end (GNOME: xdg-desktop-portal-gnome, "
-             "KDE: xdg-desktop-portal-kde), or log into an X11 session");
+                 "): install xdg-desktop-portal with the desktop's back end (GNOME: xdg-desktop-portal-gnome, "
+                 "KDE: xdg-desktop-portal-kde), or log into an X11 session");
     else
       P.Fail("the screen-cast portal refused a request (" + Name + (Text.empty() ? "" : ": " + Text) +
              "); start Tavelo again, or log into an X11 session");
     return 0;
   }
-  if (P.FStep == TStep::CursorModes)
-    P.HandleCursorModes(M);
-  else if (P.FStep == TStep::OpenRemote)
+  if (P.FStep == TStep::Properties) {
+    if (const char* Sender = sd_bus_message_get_sender(M)) P.FPortal = Sender;
+    P.HandleProperties(M);
+  } else if (P.FStep == TStep::OpenRemote) {
     P.HandleRemote(M);
-  // The other calls answer with the request's path; their result comes as its Response.
+  } else {
+    // The other calls answer with the request's path; their result comes as its Response.
+    P.CheckRequestPath(M);
+  }
   return 0;
-}
-
-void TPortal::HandleCursorModes(sd_bus_message* M) {
-  std::uint32_t Modes = 0;
-  if (sd_bus_message_enter_container(M, 'v', "u") < 0 || sd_bus_message_read(M, "u", &Modes) < 0) {
-    Fail("the screen-cast portal gave no cursor modes: it is too old to report the pointer's position");
-    return;
-  }
-  if (!(Modes & CursorAsMetadata)) {
-    Fail("this desktop's screen cast gives no pointer position (as on wlroots compositors such as sway): "
-         "log into a GNOME, KDE Plasma or X11 session to measure");
-    return;
-  }
-  FStep = TStep::CreateSession;
-  Next();
 }
 
 // Reads a{sv} results, calling Each(key, message positioned at the variant).
@@ -216,6 +251,13 @@ static bool ReadResults(sd_bus_message* M, F Each) {
   }
   sd_bus_message_exit_container(M);
   return true;
+}
+
+static bool ReadUint(sd_bus_message* M, std::uint32_t& Out) {
+  if (sd_bus_message_enter_container(M, 'v', "u") < 0) return false;
+  bool Ok = sd_bus_message_read(M, "u", &Out) >= 0;
+  sd_bus_message_exit_container(M);
+  return Ok;
 }
 
 static bool ReadString(sd_bus_message* M, std::string& Out) {
@@ -240,6 +282,27 @@ static bool ReadPair(sd_bus_message* M, int& A, int& B) {
   return Ok;
 }
 
+void TPortal::HandleProperties(sd_bus_message* M) {
+  std::uint32_t Modes = 0;
+  bool HaveModes = false;
+  ReadResults(M, [&](const std::string& Key) {
+    if (Key == "version") return ReadUint(M, FVersion);
+    if (Key == "AvailableCursorModes") return HaveModes = ReadUint(M, Modes);
+    return false;
+  });
+  if (!HaveModes) {
+    Fail("the screen-cast portal gave no cursor modes: it is too old to report the pointer's position");
+    return;
+  }
+  if (!(Modes & CursorAsMetadata)) {
+    Fail("this desktop's screen cast gives no pointer position (as on wlroots compositors such as sway): "
+         "log into a GNOME, KDE Plasma or X11 session to measure");
+    return;
+  }
+  FStep = TStep::CreateSession;
+  Next();
+}
+
 static bool ReadStreams(sd_bus_message* M, std::vector<TPortalStream>& Out) {
   if (sd_bus_message_enter_container(M, 'v', "a(ua{sv})") < 0) return false;
   if (sd_bus_message_enter_container(M, 'a', "(ua{sv})") < 0) return false;
@@ -247,8 +310,10 @@ static bool ReadStreams(sd_bus_message* M, std::vector<TPortalStream>& Out) {
     TPortalStream S;
     sd_bus_message_read(M, "u", &S.Node);
     ReadResults(M, [&](const std::string& Key) {
-      if (Key == "position") return ReadPair(M, S.Geometry.X, S.Geometry.Y);
+        if (Key == "position") return S.HasPosition = ReadPair(M, S.Geometry.X, S.Geometry.Y);
       if (Key == "size") return ReadPair(M, S.Geometry.Width, S.Geometry.Height);
+      if (Key == "source_type") return ReadUint(M, S.SourceType);
+      if (Key == "mapping_id") return ReadString(M, S.MappingId);
       return false;
     });
     sd_bus_message_exit_container(M);
@@ -264,9 +329,11 @@ int TPortal::OnResponse(sd_bus_message* M, void* Self, sd_bus_error*) {
   return 0;
 }
 
-int TPortal::OnClosed(sd_bus_message*, void* Self, sd_bus_error*) {
-  static_cast<TPortal*>(Self)->Fail(
-      "the desktop ended screen sharing; the readout stops here: start Tavelo again to measure");
+int TPortal::OnClosedSignal(sd_bus_message*, void* Self, sd_bus_error*) {
+  TPortal& P = *static_cast<TPortal*>(Self);
+  P.FClosedSlot = sd_bus_slot_unref(P.FClosedSlot);
+  P.FStep = TStep::Idle;
+  if (P.OnClosed) P.OnClosed();
   return 0;
 }
 
@@ -291,8 +358,8 @@ void TPortal::HandleResponse(sd_bus_message* M) {
         return;
       }
       FClosedSlot = sd_bus_slot_unref(FClosedSlot);
-      sd_bus_match_signal(FBus, &FClosedSlot, nullptr, FSession.c_str(), "org.freedesktop.portal.Session",
-                          "Closed", OnClosed, this);
+      sd_bus_match_signal(FBus, &FClosedSlot, FPortal.empty() ? nullptr : FPortal.c_str(), FSession.c_str(),
+                          "org.freedesktop.portal.Session", "Closed", OnClosedSignal, this);
       FStep = TStep::SelectSources;
       break;
     }
@@ -334,4 +401,4 @@ void TPortal::HandleRemote(sd_bus_message* M) {
   if (OnStarted) OnStarted(Own, FStreams);
 }
 
-}  // namespace wayland
+}  // namespace screencast

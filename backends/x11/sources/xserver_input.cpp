@@ -50,14 +50,14 @@ bool StartRecording(std::string& Why) {
     return false;
   }
   XRecordRange* Range = XRecordAllocRange();
-  if (!Range) backend::ReportFatal("out of memory");
+  if (!Range) vcl::Fatal("out of memory");
   Range->device_events.first = KeyPress;
   Range->device_events.last = MotionNotify;
   XRecordClientSpec Clients = XRecordAllClients;
   Rec.Context = XRecordCreateContext(X.Dpy, 0, &Clients, 1, &Range, 1);
   XFree(Range);
   if (!Rec.Context) {
-    DropRecording();
+    CloseRecordingConnection();
     Why = "the X server refused a recording context";
     return false;
   }
@@ -65,7 +65,7 @@ bool StartRecording(std::string& Why) {
   if (!XRecordEnableContextAsync(Rec.Data, Rec.Context, OnRecorded, nullptr)) {
     XRecordFreeContext(X.Dpy, Rec.Context);
     Rec.Context = 0;
-    DropRecording();
+    CloseRecordingConnection();
     Why = "the X server refused to start recording";
     return false;
   }
@@ -79,7 +79,7 @@ void StopRecording() {
   XRecordFreeContext(X.Dpy, Rec.Context);
   XSync(X.Dpy, False);
   Rec.Context = 0;
-  DropRecording();
+  CloseRecordingConnection();
   Rec.Queue.clear();
 }
 
@@ -87,7 +87,7 @@ void StopRecording() {
 // recording even when the main connection can take no more requests. While
 // a context is still enabled on it, the server answers nothing else there,
 // so a polite close (which waits for a reply) would hang: cut the socket.
-void DropRecording() {
+void CloseRecordingConnection() {
   TRecording& Rec = X.Recording;
   Display* D = Rec.Data;
   Rec.Data = nullptr;

@@ -10,8 +10,9 @@
 // against its cost), the next when half of the last is left: few, large
 // writes, each waking the server once, which still keep it busy. A
 // read off the line throws the requests ahead away; their replies are
-// dropped as they come.
-// Nothing is carried from one measurement into the next (ForgetReadAhead).
+// discarded as they come.
+// Nothing is carried from one measurement into the next (ForgetReadAhead,
+// the source's StartFreshReads).
 //
 // An error reply (a pixel the server will not give, a screen that shrank
 // since the bounds check) reads as CLR_INVALID; only a lost connection ends
@@ -35,9 +36,9 @@ static const int ArmLength = 8;
 static const int RefillShare = 2;
 static const int Around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // the arms' directions
 
-static void Setup() {
+void SetUpPixelReads() {
   TPixelReads& R = X.Reads;
-  R.Conn = XGetXCBConnection(Connect());
+  R.Conn = XGetXCBConnection(X.Dpy);
   const xcb_setup_t* S = xcb_get_setup(R.Conn);
   R.MsbFirst = S->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
   for (xcb_format_iterator_t F = xcb_setup_pixmap_formats_iterator(S); F.rem; xcb_format_next(&F))
@@ -64,9 +65,9 @@ static xcb_get_image_cookie_t Ask(int RootX, int RootY) {
                        ~0u);
 }
 
-static void Drop(const xcb_get_image_cookie_t& Request) {
+static void Discard(const xcb_get_image_cookie_t& Request) {
   xcb_discard_reply(X.Reads.Conn, Request.sequence);
-  ++X.Reads.Dropped;
+  ++X.Reads.Discarded;
 }
 
 static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY) {
@@ -79,12 +80,10 @@ static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY
   }
   if (!Reply) {
     if (xcb_connection_has_error(R.Conn))
-      backend::ReportFatal(Format("lost the connection to X display \"%s\"", DisplayString(X.Dpy)));
+      vcl::Fatal("lost the connection to X display \"%s\"", DisplayString(X.Dpy));
     if (!R.Reported)
-      backend::ReportProblem(
-          Format("reading the screen pixel at %d,%d failed (X error %d); such reads give "
-                 "CLR_INVALID",
-                 RootX, RootY, Error ? Error->error_code : 0));
+      vcl::Warn("reading the screen pixel at %d,%d failed (X error %d); such reads give CLR_INVALID",
+                RootX, RootY, Error ? Error->error_code : 0);
     R.Reported = true;
     std::free(Error);
     return CLR_INVALID;
@@ -94,15 +93,15 @@ static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY
   return ColorRefOf(Pixel);
 }
 
-static void DropAll(std::deque<xcb_get_image_cookie_t>& Requests) {
-  for (const xcb_get_image_cookie_t& Request : Requests) Drop(Request);
+static void DiscardAll(std::deque<xcb_get_image_cookie_t>& Requests) {
+  for (const xcb_get_image_cookie_t& Request : Requests) Discard(Request);
   Requests.clear();
 }
 
 void ForgetReadAhead() {
   TPixelReads& R = X.Reads;
-  DropAll(R.Ahead);
-  for (auto& Arm : R.Arms) DropAll(Arm);
+  DiscardAll(R.Ahead);
+  for (auto& Arm : R.Arms) DiscardAll(Arm);
   R.HaveLast = false;
   R.DX = R.DY = 0;
   R.Run = 0;
@@ -154,7 +153,6 @@ static std::size_t ArmOf(int DX, int DY) {
 // A read of the root pixel at RootX, RootY, inside the root window.
 static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
   TPixelReads& R = X.Reads;
-  if (!R.Conn) Setup();
   int DX = RootX - R.LastX, DY = RootY - R.LastY;
   bool Adjacent = R.HaveLast && std::abs(DX) + std::abs(DY) == 1;
   bool OnLine = Adjacent && DX == R.DX && DY == R.DY;
@@ -167,7 +165,7 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
   } else if (NewLine && !R.Arms[ArmOf(DX, DY)].empty()) {
     // The second read of a line, on one of the arms: it becomes the line.
     std::swap(R.Ahead, R.Arms[ArmOf(DX, DY)]);
-    for (auto& Arm : R.Arms) DropAll(Arm);
+    for (auto& Arm : R.Arms) DiscardAll(Arm);
     R.DX = DX;
     R.DY = DY;
     R.Run = 1;
@@ -218,10 +216,10 @@ void SetReadAhead(int Depth) {
 
 int ReadAhead() { return X.Reads.MaxAhead; }
 
-void PixelReadCounts(long& Requests, long& Waits, long& Dropped) {
+void PixelReadCounts(long& Requests, long& Waits, long& Discarded) {
   Requests = X.Reads.Requests;
   Waits = X.Reads.Waits;
-  Dropped = X.Reads.Dropped;
+  Discarded = X.Reads.Discarded;
 }
 
 }  // namespace x11

@@ -15,15 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "backends/x11/wayland/screenmap.h"
+#include "backends/x11/sources/screencast_map.h"
 
 
-namespace wayland {
+namespace screencast {
 
 struct TPortalStream {
   std::uint32_t Node = 0;
   TStreamGeometry Geometry;
+  bool HasPosition = false;
+  std::uint32_t SourceType = 0;  // 0: not given
+  std::string MappingId;
 };
+
+// The portal's source types, as it numbers them.
+constexpr std::uint32_t MonitorSource = 1;
 
 class TPortal {
  public:
@@ -31,18 +37,29 @@ class TPortal {
   std::function<void(int Fd, const std::vector<TPortalStream>& Streams)> OnStarted;
   // Called at most once, with a line saying what happened and what to do.
   std::function<void(const std::string& Why)> OnFailed;
+  // The running session was closed by the desktop.
+  std::function<void()> OnClosed;
+  // The portal would not take the restore token; it asks the user instead.
+  std::function<void()> OnTokenRejected;
 
   ~TPortal();
-  // Sends the first request; false (after OnFailed) when there is no session bus.
-  bool Begin(const std::string& RestoreToken);
+  // Sends the first request; false (after OnFailed) when there is no session
+  // bus. ParentWindow: the dialog's parent as the portal names windows
+  // ("x11:<XID in hex>"), or empty.
+  bool Begin(const std::string& RestoreToken, const std::string& ParentWindow);
   void Close();
+  // Cuts the connection without waiting for anything (the fatal path).
+  void Abandon();
   int Fd() const;
   short Events() const;
+  // How long the loop may wait before sd-bus must be served (a call's
+  // timeout), in ms; -1 for no limit.
+  int TimeoutMs() const;
   void Dispatch();
   const std::string& NewRestoreToken() const { return FNewToken; }
 
  private:
-  enum class TStep { Idle, CursorModes, CreateSession, SelectSources, Start, OpenRemote, Running, Failed };
+  enum class TStep { Idle, Properties, CreateSession, SelectSources, Start, OpenRemote, Running, Failed };
   void Fail(const std::string& Why);
   bool Call(const char* Method, sd_bus_message* M);
   sd_bus_message* NewCall(const char* Interface, const char* Method);
@@ -50,8 +67,9 @@ class TPortal {
   void Next();
   static int OnReply(sd_bus_message* M, void* Self, sd_bus_error* Error);
   static int OnResponse(sd_bus_message* M, void* Self, sd_bus_error* Error);
-  static int OnClosed(sd_bus_message* M, void* Self, sd_bus_error* Error);
-  void HandleCursorModes(sd_bus_message* M);
+  static int OnClosedSignal(sd_bus_message* M, void* Self, sd_bus_error* Error);
+  void HandleProperties(sd_bus_message* M);
+  void CheckRequestPath(sd_bus_message* M);
   void HandleResponse(sd_bus_message* M);
   void HandleRemote(sd_bus_message* M);
 
@@ -62,9 +80,13 @@ class TPortal {
   TStep FStep = TStep::Idle;
   int FTokenCount = 0;
   std::string FSender;  // our unique name as request paths spell it
+  std::string FPortal;  // the portal's unique name: signals only from it count
+  std::string FRequestPath;  // the request whose Response is awaited
+  std::uint32_t FVersion = 0;
+  std::string FParentWindow;
   std::string FSession;
   std::string FRestoreToken, FNewToken;
   std::vector<TPortalStream> FStreams;
 };
 
-}  // namespace wayland
+}  // namespace screencast

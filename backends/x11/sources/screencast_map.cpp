@@ -1,0 +1,153 @@
+#include "backends/x11/sources/screencast_map.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace screencast {
+
+// Rounds towards minus infinity, as positions left of the origin need.
+static long long FloorDiv(long long A, long long B) {
+  long long Q = A / B;
+  return (A % B != 0 && (A < 0) != (B < 0)) ? Q - 1 : Q;
+}
+
+static bool Near(long long A, long long B) { return std::llabs(A - B) <= 1; }
+
+int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
+                const TXPrimary& P) {
+  if (!P.Name.empty())
+    for (std::size_t I = 0; I < MappingIds.size() && I < Streams.size(); ++I)
+      if (MappingIds[I] == P.Name) return static_cast<int>(I);
+  if (P.Width <= 0 || P.Height <= 0 || Streams.empty()) return -1;
+  // The logical layout's extent, to scale the X root's rectangle by.
+  long long Left = Streams[0].X, Top = Streams[0].Y, Right = Left;
+  for (const TStreamGeometry& S : Streams) {
+    Left = std::min<long long>(Left, S.X);
+    Top = std::min<long long>(Top, S.Y);
+    Right = std::max<long long>(Right, static_cast<long long>(S.X) + S.Width);
+  }
+  long long LayoutW = Right - Left;
+  struct TRatio {
+    long long Num, Den;  // logical = root * Num / Den
+  };
+  const TRatio Ratios[] = {{1, 1}, {LayoutW, P.RootWidth > 0 ? P.RootWidth : LayoutW}};
+  for (const TRatio& R : Ratios) {
+    if (R.Den <= 0 || R.Num <= 0) continue;
+    for (std::size_t I = 0; I < Streams.size(); ++I) {
+      const TStreamGeometry& S = Streams[I];
+      // The root's origin is the layout's top-left corner.
+      long long X = Left + P.X * R.Num / R.Den, Y = Top + P.Y * R.Num / R.Den;
+      long long W = P.Width * R.Num / R.Den, H = P.Height * R.Num / R.Den;
+      if (Near(X, S.X) && Near(Y, S.Y) && Near(W, S.Width) && Near(H, S.Height)) return static_cast<int>(I);
+    }
+  }
+  return -1;
+}
+
+void TScreenMap::SetStreams(std::vector<TStreamGeometry> Streams, int Primary) {
+  FStreams = std::move(Streams);
+  if (Primary >= 0 && Primary < static_cast<int>(FStreams.size())) {
+    FPrimary = Primary;
+    return;
+  }
+  FPrimary = FStreams.empty() ? -1 : 0;
+  for (int I = 0; I < static_cast<int>(FStreams.size()); ++I)
+    if (FStreams[I].X == 0 && FStreams[I].Y == 0) {
+      FPrimary = I;
+      break;
+    }
+}
+
+void TScreenMap::SetFrameSize(int Stream, int Width, int Height) {
+  if (Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return;
+  FStreams[Stream].FrameWidth = Width;
+  FStreams[Stream].FrameHeight = Height;
+}
+
+int TScreenMap::Unit(bool Horizontal) const {
+  const TStreamGeometry& P = FStreams[FPrimary];
+  int Frame = Horizontal ? P.FrameWidth : P.FrameHeight;
+  return Frame > 0 ? Frame : (Horizontal ? P.Width : P.Height);
+}
+
+int TScreenMap::PrimaryWidth() const { return FPrimary < 0 ? 0 : Unit(true); }
+int TScreenMap::PrimaryHeight() const { return FPrimary < 0 ? 0 : Unit(false); }
+
+// Screen x is frame pixels of the primary: logical x = PX + x * PW / PFW,
+// kept multiplied by PFW.
+long long TScreenMap::LogicalX(int ScreenX) const {
+  const TStreamGeometry& P = FStreams[FPrimary];
+  return static_cast<long long>(ScreenX) * P.Width + static_cast<long long>(P.X) * Unit(true);
+}
+
+long long TScreenMap::LogicalY(int ScreenY) const {
+  const TStreamGeometry& P = FStreams[FPrimary];
+  return static_cast<long long>(ScreenY) * P.Height + static_cast<long long>(P.Y) * Unit(false);
+}
+
+// Far beyond any monitor: kept out so that the products below stay in range.
+static bool Reasonable(long long V) { return V > -(1LL << 24) && V < (1LL << 24); }
+
+bool TScreenMap::Contains(int Stream, int ScreenX, int ScreenY) const {
+  if (FPrimary < 0 || Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return false;
+  if (!Reasonable(ScreenX) || !Reasonable(ScreenY)) return false;
+  const TStreamGeometry& S = FStreams[Stream];
+  long long UX = Unit(true), UY = Unit(false), LX = LogicalX(ScreenX), LY = LogicalY(ScreenY);
+  return LX >= S.X * UX && LX < (static_cast<long long>(S.X) + S.Width) * UX && LY >= S.Y * UY &&
+         LY < (static_cast<long long>(S.Y) + S.Height) * UY;
+}
+
+bool TScreenMap::ToFrame(int ScreenX, int ScreenY, TFramePoint& P) const {
+  for (int I = 0; I < static_cast<int>(FStreams.size()); ++I) {
+    if (!Contains(I, ScreenX, ScreenY)) continue;
+    const TStreamGeometry& S = FStreams[I];
+    if (S.FrameWidth <= 0 || S.FrameHeight <= 0) return false;
+    long long UX = Unit(true), UY = Unit(false);
+    P.Stream = I;
+    P.X = static_cast<int>(FloorDiv((LogicalX(ScreenX) - S.X * UX) * S.FrameWidth, UX * S.Width));
+    P.Y = static_cast<int>(FloorDiv((LogicalY(ScreenY) - S.Y * UY) * S.FrameHeight, UY * S.Height));
+    return true;
+  }
+  return false;
+}
+
+bool TScreenMap::ToScreen(int Stream, int FrameX, int FrameY, POINT& P) const {
+  if (FPrimary < 0 || Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return false;
+  const TStreamGeometry& S = FStreams[Stream];
+  const TStreamGeometry& Pr = FStreams[FPrimary];
+  if (S.FrameWidth <= 0 || S.FrameHeight <= 0 || S.Width <= 0 || S.Height <= 0) return false;
+  if (Pr.Width <= 0 || Pr.Height <= 0) return false;
+  if (FrameX < 0 || FrameY < 0 || FrameX >= S.FrameWidth || FrameY >= S.FrameHeight) return false;
+  long long UX = Unit(true), UY = Unit(false);
+  // screen = (logical - PX) * PFW / PW, logical = S.X + frame * S.W / S.FW.
+  P.x = static_cast<LONG>(FloorDiv(((static_cast<long long>(S.X) - Pr.X) * S.FrameWidth +
+                                    static_cast<long long>(FrameX) * S.Width) * UX,
+                                   static_cast<long long>(S.FrameWidth) * Pr.Width));
+  P.y = static_cast<LONG>(FloorDiv(((static_cast<long long>(S.Y) - Pr.Y) * S.FrameHeight +
+                                    static_cast<long long>(FrameY) * S.Height) * UY,
+                                   static_cast<long long>(S.FrameHeight) * Pr.Height));
+  return true;
+}
+
+bool TPointerTracker::Report(const TScreenMap& Map, int Stream, int FrameX, int FrameY, POINT& Screen) {
+  POINT P;
+  if (!Map.ToScreen(Stream, FrameX, FrameY, P)) return false;
+  if (FCurrent >= 0 && FCurrent != Stream && Map.Contains(FCurrent, P.x, P.y)) return false;
+  FCurrent = Stream;
+  Screen = P;
+  return true;
+}
+
+COLORREF FramePixel(const TFrameView& F, int X, int Y) {
+  if (!F.Data || X < 0 || Y < 0 || X >= F.Width || Y >= F.Height) return CLR_INVALID;
+  const std::uint8_t* B = F.Data + static_cast<long>(Y) * F.Stride + static_cast<long>(X) * 4;
+  std::uint8_t R, G, Bl;
+  if (F.Layout == TPixelLayout::RGBx)
+    R = B[0], G = B[1], Bl = B[2];
+  else
+    Bl = B[0], G = B[1], R = B[2];
+  return static_cast<COLORREF>(R) | static_cast<COLORREF>(G) << 8 | static_cast<COLORREF>(Bl) << 16;
+}
+
+}  // namespace screencast

@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""The program over a user's whole GNOME session: two monitors with the
+primary not at the origin, the layout changed while it measures, and a
+pointer that repaints nothing (a hardware cursor's cursor-only buffers) over
+a second monitor that stays still. Each case starts its own headless GNOME
+session (wlsession.py); the monitors are arranged through mutter's
+org.gnome.Mutter.DisplayConfig, as GNOME's display settings do.
+
+Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/tests/wayland/wlscene \\
+               XSCENE=build/x11/tests/x11/xscene tests/wayland/desktop_test.py PrimaryNotAtOrigin
+"""
+import re
+import unittest
+
+from wlsession import Case
+
+GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
+# A laptop panel left of the external monitor the user made primary.
+LEFT_PANEL = (("Meta-1", 0, 0, False), ("Meta-0", 1280, 0, True))
+PRIMARY_LEFT = (("Meta-0", 0, 0, True), ("Meta-1", 1920, 0, False))
+ENDED = re.compile(r"ended|not allowed|start Tavelo again")
+
+
+class PrimaryNotAtOrigin(Case):
+    monitors = ("1920x1080", "1280x1024")
+    arrangement = LEFT_PANEL
+
+    def test_readout_on_the_primary(self):
+        self.assertEqual([(m.connector, m.x, m.primary) for m in self.displays.layout()],
+                         [("Meta-0", 1280, True), ("Meta-1", 0, False)])
+        self.scene.show(GREY, (1280 + 1000, 500, 120, 33, BLUE), (1280 + 1500, 300, 1, 400, RED),
+                        (200, 300, 200, 100, GREEN))
+        tavelo = self.start_tavelo()
+        for name, x, y, expected in [
+                ("box on the primary", 1280 + 1050, 515, "120x33"),
+                ("one-pixel line on the primary", 1280 + 1500, 450, "1x400"),
+                ("the primary's flat background", 1280 + 100, 900, "1920x1080"),
+                ("box on the primary, its corner", 1280 + 1000, 500, "120x33")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected)
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+
+class DisplayChange(Case):
+    monitors = ("1920x1080", "1280x1024")
+
+    def test_measuring_resumes_after_new_layouts(self):
+        tavelo = None
+        # The screen keeps its size (3200x1080): the scene's windows stay.
+        for step, (layout, primary_x) in enumerate([(PRIMARY_LEFT, 0), (LEFT_PANEL, 1280), (PRIMARY_LEFT, 0)]):
+            with self.subTest(step=step, layout=layout):
+                if tavelo is not None:
+                    self.displays.arrange(*layout)
+                self.scene.show(GREY, (primary_x + 1000, 500, 120, 33, BLUE),
+                                (primary_x + 300, 700, 64, 48, GREEN))
+                if tavelo is None:
+                    tavelo = self.start_tavelo()
+                # Without a dialog: none answers one here, so a measurement
+                # proves the session came back silently.
+                self.assertEqual(self.measure(tavelo, primary_x + 1050, 515, "120x33", 30), "120x33",
+                                 "after layout %d (stderr: %r)" % (step, tavelo.errors()))
+                self.assertMeasures(tavelo, primary_x + 310, 710, "64x48")
+                self.assertNotRegex(tavelo.errors(), ENDED)
+        self.close_cleanly(tavelo)
+
+
+class HiddenPointer(Case):
+    monitors = ("1920x1080", "1280x1024")
+
+    def test_cursor_only_buffers_and_a_still_second_monitor(self):
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1500, 300, 1, 400, RED), (2200, 300, 200, 100, GREEN))
+        # No pointer image: moves repaint nothing, and the streams carry the
+        # pointer in buffers without pixels.
+        self.scene.hide_pointer()
+        tavelo = self.start_tavelo()
+        # The second monitor has not sent a frame since the program started.
+        for name, x, y, expected in [
+                ("box", 1050, 515, "120x33"),
+                ("line", 1500, 450, "1x400"),
+                ("box again", 1010, 505, "120x33")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected, "(second monitor still) ")
+        # One frame of the second monitor, then it stays still.
+        self.scene.repaint(1920, 0, 1280, 1024)
+        for name, x, y, expected in [
+                ("second monitor", 2250, 350, "0x100"),
+                ("back on the primary", 1050, 515, "120x33"),
+                ("second monitor again", 2300, 380, "0x100")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected, "(second monitor repainted once) ")
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+
+if __name__ == "__main__":
+    unittest.main()

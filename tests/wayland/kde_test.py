@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""The program against what KDE Plasma's portal sends: a stand-in portal
+(kdeportal.py) on the session's bus answers as xdg-desktop-portal-kde does,
+with real streams that mutter records. Two monitors, the primary not at the
+origin, and the portal's answers as a user's choices in KDE's dialog: the
+monitors (each with its mapping_id), "Share full Workspace", "Share region"
+and "Share virtual screen" (streams with a size and no position).
+
+KWin's own screen cast needs OpenGL compositing, and these machines have no
+GPU render node: KWin itself is not run here.
+
+Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/tests/wayland/wlscene \\
+               XSCENE=build/x11/tests/x11/xscene tests/wayland/kde_test.py KdePortal.test_monitors_map_by_mapping_id
+"""
+import re
+import unittest
+
+from wlsession import Case
+
+GREY, BLUE, GREEN = "808080", "3366cc", "11aa44"
+# The primary right of a smaller monitor: the stream at the origin is not it.
+LAYOUT = (("Meta-1", 0, 0, False), ("Meta-0", 1280, 0, True))
+SCENE = ((1280 + 1000, 500, 120, 33, BLUE), (200, 300, 200, 100, GREEN))
+WHOLE_MONITORS = re.compile(r"whole monitor")
+
+
+class KdePortal(Case):
+    monitors = ("1920x1080", "1280x1024")
+    arrangement = LAYOUT
+    portal = False
+
+    def assertMeasuresOnPrimary(self, tavelo):
+        for name, x, y, expected in [("box on the primary", 1280 + 1050, 515, "120x33"),
+                                     ("the primary's flat background", 1280 + 100, 900, "1920x1080")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected)
+
+    def test_monitors_map_by_mapping_id(self):
+        self.session.start_kde_portal("monitors")
+        self.scene.show(GREY, *SCENE)
+        tavelo = self.start_tavelo()
+        self.assertMeasuresOnPrimary(tavelo)
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+    def refused_then_monitors(self, answer):
+        """The program refuses a stream that is not a whole monitor, in one
+        line, and asks again; the user then shares the monitors."""
+        self.session.start_kde_portal(answer, "monitors")
+        self.scene.show(GREY, *SCENE)
+        tavelo = self.start_tavelo()
+        errors = self.wait_for_message(tavelo, WHOLE_MONITORS)
+        lines = errors.strip().splitlines()
+        self.assertEqual(len(lines), 1, errors)
+        self.assertRegex(lines[0], r"^tavelo: .*" + WHOLE_MONITORS.pattern)
+        self.assertMeasuresOnPrimary(tavelo)
+        self.assertEqual(tavelo.errors(), errors, "one line only")
+        self.close_cleanly(tavelo)
+
+    def test_workspace_stream_is_refused(self):
+        self.refused_then_monitors("workspace")
+
+    def test_region_stream_is_refused(self):
+        self.refused_then_monitors("region")
+
+    def test_virtual_screen_is_refused(self):
+        self.refused_then_monitors("virtual")
+
+
+if __name__ == "__main__":
+    unittest.main()
