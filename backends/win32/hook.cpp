@@ -23,6 +23,7 @@ namespace tavelo_win32 {
 namespace {
 
 bool GRefuseJournal = false;
+UINT GTestDropHookMessage = 0;  // non-zero in the test build that lets tests remove the hook
 HOOKPROC GProgramHook = nullptr;  // the program's procedure, while it has a hook
 HHOOK GProgramHandle = nullptr;   // the handle the program was given
 HHOOK GJournalHook = nullptr;     // the live journal-record hook, if any
@@ -72,6 +73,8 @@ DWORD WINAPI LowLevelHookThread(LPVOID Param) {
   if (Hook == nullptr) return 1;
   // The system calls the hook from inside this wait.
   while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
+    if (GTestDropHookMessage != 0 && Msg.message == GTestDropHookMessage && Msg.hwnd == nullptr)
+      ::UnhookWindowsHookEx(Hook);
   }
   ::UnhookWindowsHookEx(Hook);
   return 0;
@@ -167,6 +170,8 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
 }
 
 void RefuseJournalRecordHooks() { GRefuseJournal = true; }
+
+void AllowTestHookRemoval() { GTestDropHookMessage = RegisterWindowMessageA("TaveloTestDropHook"); }
 
 }  // namespace tavelo_win32
 

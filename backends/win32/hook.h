@@ -22,4 +22,9 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
 // so that the fallback can be tried where journal hooks still work.
 void RefuseJournalRecordHooks();
 
+// For tests: the hook thread then removes its hook, without a word, when
+// its thread gets the registered message "TaveloTestDropHook", as Windows
+// removes a low-level hook that answered late.
+void AllowTestHookRemoval();
+
 }  // namespace tavelo_win32

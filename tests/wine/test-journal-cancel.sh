@@ -1,31 +1,42 @@
-# When the user cancels the journal-record hook (the system then posts
-# WM_CANCELJOURNAL to the program's thread), the low-level hook takes over
-# as where the journal hook is refused, and says so. Under Wine the journal
-# hook sees movements over the program's own windows only and the low-level
-# hook sees SendInput over any Wine window: a movement over another window
-# shows which hook is live.   test-journal-cancel.sh TAVELO.EXE
+# The user cancels the journal-record hook (the system then posts
+# WM_CANCELJOURNAL to the thread that installed it) while the program's
+# thread is in a loop of the system's own: a window drag. The low-level hook
+# takes over, says so, and is the one hook of ours left installed (counted
+# from Wine's hook trace); the readout follows movements over another
+# program's window, which under Wine only the low-level hook sees.
+#   test-journal-cancel.sh TAVELO.EXE
 source "$(dirname "$0")/lib.sh"
 start_display
-# The scene first: without a window manager a window mapped later covers it.
-"$WINE" "$WINEPROBE" flat >"$WORK/flat.out" 2>/dev/null &
-PIDS+=($!)
-wait_for 20 grep -q ready "$WORK/flat.out" || fail "the flat scene did not appear"
-start_program "$1"
+start_scene flat
+PROGRAM_WINEDEBUG=-all,+hook start_program "$1"
 x=800 y=600
-move_over_scene() { "$WINE" "$WINEPROBE" move $x $y $((x + 1)) $y 2 50 >/dev/null || fail "SendInput failed"; }
 
-# The journal hook is live: a movement over the scene goes unseen.
-move_over_scene
-sleep 2
-screenshot "$WORK/shot.ppm"
-[[ $(ocr_readout "$WORK/shot.ppm") =~ ^[?2]{10}$ ]] ||
-  fail "the journal hook saw a movement over another program's window (not so under Wine)"
+# Hooks of ours still installed: those Wine made for the program minus
+# those it removed.
+hooks_left() {
+  local set removed
+  set=$(grep -o 'NtUserSetWindowsHookEx WH_\(JOURNALRECORD\|MOUSE_LL\) .* -> 0x[0-9a-f]*' \
+    "$WORK/program.err" | sed 's/.* -> //' | sort -u)
+  removed=$(grep -o 'unhook_windows_hook 0x[0-9a-f]*' "$WORK/program.err" | sed 's/.* //' | sort -u)
+  comm -23 <(echo "$set") <(echo "$removed") | grep -c . || true
+}
+grep -q 'SetWindowsHookEx WH_JOURNALRECORD' "$WORK/program.err" ||
+  fail "the program did not install a journal-record hook"
 
+# The drag: the caption held and moved, the system's move loop running.
+xdotool mousemove $((W_window_left + 30)) $((W_window_top + 8)) mousedown 1 \
+  mousemove $((W_window_left + 40)) $((W_window_top + 60))
+sleep 1
 "$WINE" "$WINEPROBE" cancel-journal Tavelo || fail "winprobe found no main window"
 sleep 1
-move_over_scene
-expect_readout_matches_screen $((x + 1)) $y
-[ "$shown" = 1024x768 ] || fail "over the flat scene the readout is '$shown'"
-grep -q "journal-record hook was cancelled.*low-level hook" "$WORK/program.err" ||
-  fail "the program did not say that the low-level hook took over"
-echo "ok: the low-level hook took over from the cancelled journal hook ($shown)"
+xdotool mousemove $((W_window_left + 30)) $((W_window_top + 300)) mouseup 1
+wait_for 5 eval 'probe Tavelo && [ "$W_window_top" -ge 300 ]' || fail "the main window was not dragged"
+
+"$WINE" "$WINEPROBE" move $x $y $((x + 1)) $y 2 50 >/dev/null || fail "SendInput failed"
+readout_settles $((x + 1)) $y 15 ||
+  fail "after the cancel the readout is '$shown' over another program's window, the screen has '$expected'"
+program_said | grep -q "journal-record hook was cancelled.*low-level hook" ||
+  fail "the program did not say that the low-level hook took over: $(program_said)"
+left=$(hooks_left)
+[ "$left" = 1 ] || fail "$left hooks of the program are installed after the cancel, not 1"
+echo "ok: the low-level hook took over from the journal hook cancelled during a drag ($shown)"

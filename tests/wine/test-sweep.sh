@@ -1,0 +1,29 @@
+# A continuous sweep of a few seconds over a big flat area whose row runs
+# grow down the column: screen shots taken while the pointer moves show the
+# readout changing, not only once it rests.   test-sweep.sh TAVELO_LOWLEVEL.EXE
+source "$(dirname "$0")/lib.sh"
+start_display
+start_scene wedge
+start_program "$1"
+x=200 from=250 to=700
+point_at $x $from
+readout_settles $x $from 15 || fail "at the sweep's start the readout is '$shown', the screen has '$expected'"
+first=$shown
+
+"$WINE" "$WINEPROBE" sweep $x $from $to 10 >"$WORK/sweep.out" 2>/dev/null &
+sweep=$!
+PIDS+=($sweep)
+wait_for 20 grep -q sweeping "$WORK/sweep.out" || fail "the sweep did not start"
+shots=0
+while kill -0 $sweep 2>/dev/null; do
+  screenshot "$WORK/sweep-$shots.ppm"
+  shots=$((shots + 1))
+done
+# The last shot may have been taken after the pointer came to rest.
+readouts=$(for ((i = 0; i < shots - 1; i++)); do ocr_readout "$WORK/sweep-$i.ppm"; echo; done |
+  grep -vxF "$first" | sort -u | grep -c . || true)
+echo "distinct readouts painted during the sweep: $readouts (in $((shots - 1)) screen shots)"
+readout_settles $x $to 15 || fail "after the sweep the readout is '$shown', the screen has '$expected'"
+[ "$readouts" -ge 3 ] || fail "the readout was painted $readouts times while the pointer moved"
+[ -z "$(program_said)" ] || fail "the program reported errors"
+echo "ok: the readout changed $readouts times during the sweep"
