@@ -23,7 +23,10 @@ void ReportFatal(const std::string& Message) {
     ReportProblem(Message);
     // The desktop first: no hook of ours may outlive us while the box waits.
     win32::RemoveInputHooks();
-    MessageBoxW(nullptr, win32::Widen(Message).c_str(), L"Tavelo",
+    // Owned by the main window where there is one, so that it comes up
+    // over it and the main window takes no input meanwhile.
+    HWND Owner = win32::W.MainWindow != nullptr && IsWindow(win32::W.MainWindow) ? win32::W.MainWindow : nullptr;
+    MessageBoxW(Owner, win32::Widen(Message).c_str(), L"Tavelo",
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
   }
   ExitProcess(1);

@@ -9,10 +9,11 @@ bool ProcessMessage() {
   MSG Msg;
   if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
   // The loop ends through the component layer, not WM_QUIT; thread
-  // messages have no window of ours to go to. One matters: the user has
-  // cancelled the journal-record hook.
+  // messages have no window of ours to go to. A cancelled journal hook is
+  // the hook thread's to handle (the system tells the thread that installed
+  // it); should one come here, it goes on there.
   if (Msg.hwnd == nullptr) {
-    if (Msg.message == WM_CANCELJOURNAL) win32::JournalHookCancelled();
+    if (Msg.message == WM_CANCELJOURNAL) win32::ForwardCancelJournal();
     return true;
   }
   TranslateMessage(&Msg);

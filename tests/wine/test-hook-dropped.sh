@@ -22,7 +22,9 @@ came_back=$((($(date +%s%N) - start) / 1000000))
 echo "readout back $came_back ms after the first movement without the hook"
 
 # A while of movement with no hook call: the hook is installed again.
-"$WINE" "$WINEPROBE" move 440 $y 460 $y 60 50 >/dev/null || fail "SendInput failed"
+moves=()
+for ((i = 0; i < 60; i++)); do moves+=(mousemove $((i % 2 ? 440 : 460)) $y sleep 0.05); done
+xdotool "${moves[@]}"
 wait_for 10 eval '[ "$(hooks_set)" -ge 2 ]' || fail "the low-level hook was not installed again"
 program_said | grep -q "low-level mouse hook.*installed again" ||
   fail "the program did not say that it installed its hook again: $(program_said)"

@@ -10,10 +10,13 @@ point_at $x $from
 readout_settles $x $from 15 || fail "at the sweep's start the readout is '$shown', the screen has '$expected'"
 first=$shown
 
-"$WINE" "$WINEPROBE" sweep $x $from $to 10 >"$WORK/sweep.out" 2>/dev/null &
+# One X client moves the pointer down the column, a row every 10 ms (as
+# X events, which Wine's cursor follows exactly).
+steps=()
+for ((y = from + 1; y <= to; y++)); do steps+=(mousemove $x $y sleep 0.01); done
+xdotool "${steps[@]}" &
 sweep=$!
 PIDS+=($sweep)
-wait_for 20 grep -q sweeping "$WORK/sweep.out" || fail "the sweep did not start"
 shots=0
 while kill -0 $sweep 2>/dev/null; do
   screenshot "$WORK/sweep-$shots.ppm"
