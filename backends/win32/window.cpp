@@ -462,7 +462,7 @@ void ShowWindowNow(WindowId Window, bool Show) {
   // The window a modal one disabled takes input again before that one
   // hides: hiding the active window activates another, and a disabled
   // window cannot be it, so the activation would go to another program.
-  // https://learn.microsoft.com/windows/win32/dlgbox/dialog-box-programming-considerations
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablewindow
   if (WasActive && Back != nullptr && Data->ActiveBeforeDisabled && !IsWindowEnabled(Back))
     EnableWindow(Back, TRUE);
   ShowWindow(Handle, SW_HIDE);
