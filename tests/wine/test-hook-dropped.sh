@@ -48,6 +48,7 @@ xdotool "${moves[@]}"
 wait_for 10 eval '[ "$(hooks_set)" -ge 2 ]' || fail "the low-level hook was not installed again"
 program_said | grep -q "low-level mouse hook.*installed again" ||
   fail "the program did not say that it installed its hook again: $(program_said)"
+[ -z "$(program_said | grep -v 'installed again')" ] || fail "the program reported errors"
 point_at 450 $y  # the blue box again
 readout_settles 450 $y 15 || fail "after the hook came back the readout is '$shown', the screen has '$expected'"
 echo "ok: the readout followed without the hook ($came_back ms) and the hook came back"
