@@ -11,11 +11,13 @@
 // the procedure there, as one journal record of WM_MOUSEMOVE for all the
 // movements that arrived meanwhile.
 //
-// The hook thread also watches the pointer: Windows drops a low-level hook
-// silently (a late answer) and never calls one over an elevated window, so
-// every 40 ms it compares the pointer with what the hooks told; a movement
-// they missed wakes the program's thread all the same, and after a while of
-// movement with no hook call at all the hook is installed again.
+// The hook thread also watches the pointer, on a 40 ms timeout, where the
+// program is otherwise one thread without timers: Windows drops a low-level
+// hook silently (a late answer) and never calls one over an elevated
+// window, and the readout would freeze. Every 40 ms it compares the pointer
+// with what the hooks told; a movement they missed wakes the program's
+// thread all the same, and after a while of movement with no hook call at
+// all the hook is installed again.
 #define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include "backends/win32/hook.h"
 

@@ -24,9 +24,6 @@
 //                           to every thread of the program that shows the
 //                           form captioned TITLE: its hook is then removed
 //                           as Windows removes a hook that answered late
-//   winprobe sweep X Y1 Y2 PAUSE_MS
-//                           moves the pointer down column X, one row at a
-//                           time from Y1 to Y2, with SendInput
 //   winprobe move X1 Y1 X2 Y2 COUNT PAUSE_MS
 //                           moves the pointer COUNT times with SendInput,
 //                           alternating between the two points, and prints
@@ -202,29 +199,6 @@ int PostToProgramThreads(const char* Title, UINT Message) {
   return Posted > 0 ? 0 : 1;
 }
 
-void MoveTo(int X, int Y) {
-  int Width = GetSystemMetrics(SM_CXSCREEN), Height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT Input{};
-  Input.type = INPUT_MOUSE;
-  Input.mi.dx = static_cast<LONG>(X * 65535LL / (Width - 1));
-  Input.mi.dy = static_cast<LONG>(Y * 65535LL / (Height - 1));
-  Input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &Input, sizeof Input);
-}
-
-int Sweep(char** Args) {
-  int X = std::atoi(Args[0]), From = std::atoi(Args[1]), To = std::atoi(Args[2]);
-  DWORD Pause = static_cast<DWORD>(std::atoi(Args[3]));
-  std::printf("sweeping\n");
-  std::fflush(stdout);
-  for (int Y = From; Y != To; Y += From < To ? 1 : -1) {
-    MoveTo(X, Y);
-    Sleep(Pause);
-  }
-  MoveTo(X, To);
-  return 0;
-}
-
 int MovePointer(char** Args) {
   const POINT Points[2] = {{std::atoi(Args[0]), std::atoi(Args[1])},
                            {std::atoi(Args[2]), std::atoi(Args[3])}};
@@ -264,10 +238,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "wedge") == 0) return ShowScene(TScene::Wedge);
   if (argc == 3 && std::strcmp(argv[1], "drop-hook") == 0)
     return PostToProgramThreads(argv[2], RegisterWindowMessageA("TaveloTestDropHook"));
-  if (argc == 6 && std::strcmp(argv[1], "sweep") == 0) return Sweep(argv + 2);
   if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
   std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
                        " boxes | wedge | cancel-journal TITLE | drop-hook TITLE |"
-                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS | sweep X Y1 Y2 PAUSE_MS\n");
+                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
   return 2;
 }
