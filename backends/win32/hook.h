@@ -5,8 +5,9 @@
 // altogether), so a program that relies on one would run without ever seeing
 // the pointer move. These stand in for the system's calls: a journal-record
 // hook is still asked for first, and where it is refused, or the user cancels
-// it later, a low-level mouse hook takes its place and its movements reach
-// the program's hook procedure as journal records would.
+// it later, a low-level mouse hook takes its place. Either is answered by a
+// thread of the back end's own, and the movements reach the program's hook
+// procedure on the program's thread, as journal records would.
 // winapi/winapi.h routes the program's calls here by name.
 #pragma once
 
