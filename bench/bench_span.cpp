@@ -138,6 +138,7 @@ int main(int Argc, char** Argv) {
   const int IdleMovements = 31;
   if (ServerCpuSeconds() < 0)
     std::fprintf(stderr, "bench_span: no X server CPU time (TAVELO_XSERVER_PID unset or wrong)\n");
+  Application->Initialize();
   ScreenCanvas = new TCanvas;
   ScreenCanvas->SetHandle(GetDC(nullptr));
   PaintScene();

@@ -3,7 +3,8 @@
 # ctest PREFIX.Class.test_name, so cases run and fail one by one. The cases
 # are found as unittest finds them (tests/lib/list_cases.py), again whenever
 # the script changes. ENVIRONMENT is a ;-separated list of VAR=value; the
-# tests' shared module (tests/lib) is on PYTHONPATH.
+# tests' shared module (tests/lib) is on PYTHONPATH. Where the build defines
+# tavelo_needs_build, each case needs the build done first.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(tavelo_add_python_cases prefix script timeout environment)
@@ -22,5 +23,8 @@ function(tavelo_add_python_cases prefix script timeout environment)
              WORKING_DIRECTORY ${dir})
     set_tests_properties(${prefix}.${case} PROPERTIES TIMEOUT ${timeout}
       ENVIRONMENT "PYTHONPATH=${lib};${environment}")
+    if(COMMAND tavelo_needs_build)
+      tavelo_needs_build(${prefix}.${case})
+    endif()
   endforeach()
 endfunction()

@@ -2,9 +2,10 @@
 //
 // Exactly one back end (x11, win32 or headless) is linked into a program. It
 // provides the functions of namespace backend below, and, except on Windows,
-// the Windows API functions of winapi/winapi.h. It reports what happens to
-// its windows by calling vcl::DispatchWindowEvent on the program's one thread,
-// from inside ProcessMessage.
+// the Windows API functions of winapi/winapi.h, all of them after StartUp. It
+// reports what happens to its windows by calling vcl::DispatchWindowEvent,
+// and runs the program's hook procedure through vcl::CallHookProcedure, on
+// the program's one thread, from inside ProcessMessage.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +20,40 @@ namespace backend {
 
 using WindowId = std::uintptr_t;  // 0: no window
 
+// What a window is: the frame it gets, whether the user may size it, and
+// whether it has a taskbar entry of its own.
 enum class TWindowKind {
-  Main,   // a sizeable tool window: small caption, no taskbar entry of its own
-  Dialog, // a fixed-size window with the window menu, minimise and maximise boxes
+  Window,              // an ordinary window the user may size
+  FixedWindow,         // an ordinary window of fixed size
+  ToolWindow,          // small caption, no taskbar entry of its own, fixed size
+  SizeableToolWindow,  // the same, and the user may size it
 };
+constexpr bool IsToolWindow(TWindowKind Kind) {
+  return Kind == TWindowKind::ToolWindow || Kind == TWindowKind::SizeableToolWindow;
+}
+constexpr bool IsSizeable(TWindowKind Kind) {
+  return Kind == TWindowKind::Window || Kind == TWindowKind::SizeableToolWindow;
+}
 
+// Geometry, one rule for every back end. Positions are screen coordinates:
+// pixels from the primary display's top-left corner (other displays may lie
+// at negative coordinates). A window is, from the outside in: its frame
+// (border and caption, drawn by the system or a window manager), the menu
+// bar, and the client area, where the component layer draws.
+// - ClientBounds (here, SetWindowClientBounds, and the Move and Resize
+//   events) is always the client area: a back end puts the client area
+//   exactly there, and reports where it is, before and after the frame is
+//   known.
+// - FrameInsets is the frame as known before the window is shown; the
+//   component layer adds it and the menu bar to the client area to get the
+//   form's outer bounds (its Left, Top, Width, Height). Where the frame is
+//   not known then (X11: a window manager chooses it when it maps the
+//   window, or there is none), it is 0 and the outer bounds are the window's
+//   own: the window manager's frame lies outside them.
 struct TWindowParams {
   std::string Caption;
-  TRect ClientBounds;  // client area, in screen coordinates
-  TWindowKind Kind = TWindowKind::Main;
-  bool Sizeable = true;
+  TRect ClientBounds;
+  TWindowKind Kind = TWindowKind::Window;
   bool SystemMenu = true;
   bool MinimizeBox = false;
   bool MaximizeBox = false;
@@ -62,8 +87,11 @@ struct TTextMetrics {
 enum class TEventKind {
   Close,      // the user asked to close the window (close box, window menu, Alt+F4)
   Paint,      // the window's client area must be drawn now (PaintRect)
-  Resize,     // the client area has a new size (Width, Height)
-  Move,       // the client area's top-left corner moved (X, Y in screen coordinates)
+  // Where the client area is: sent after every change of the window's
+  // geometry, whoever made it (the program, the user, the system); the
+  // component layer decides what changed.
+  Resize,     // the client area's size (Width, Height)
+  Move,       // the client area's top-left corner (X, Y)
   MouseMove,  // client coordinates X, Y
   MouseDown,  // client coordinates, Button, Shift (ssDouble on a double click's second press)
   MouseUp,
@@ -81,19 +109,29 @@ struct TWindowEvent {
   TRect PaintRect;
 };
 
+// Start-up and shut-down, each once, from the application object's own
+// (TApplication::Initialize, DoneApplication). StartUp makes everything the
+// back end needs (on X11: the connection, its atoms, the pixel format, the
+// monitors watched, the fonts, the wake-up pipe, the screen source); nothing
+// is set up on first use, so every other call here, and every Windows API
+// call of winapi/winapi.h, comes after it. A start-up that fails is fatal.
+// ShutDown comes after the last window is freed and releases it all.
+void StartUp();
+void ShutDown();
+
 // Windows.
 WindowId NewWindow(const TWindowParams& Params);
 void FreeWindow(WindowId Window);
 void ShowWindowNow(WindowId Window, bool Show);
-void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds);
+void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds);  // see Geometry
 void SetWindowCaption(WindowId Window, const std::string& Caption);
 void SetWindowStayOnTop(WindowId Window, bool OnTop);
 void SetWindowEnabled(WindowId Window, bool Enabled);
 void SetWindowMenuBar(WindowId Window, const std::vector<std::string>& Captions);
 void SetWindowCursor(WindowId Window, TCursor Cursor);
 // The height the menu bar takes above the client area at the screen's
-// density (0 without one), and the frame's size around the client area for
-// the given kind of window.
+// density (0 without one), and the frame's size around the client area and
+// menu bar for the given kind of window (see Geometry).
 int MenuBarHeight();
 TRect FrameInsets(const TWindowParams& Params);
 
@@ -129,16 +167,27 @@ void SetApplicationTitle(const std::string& Title);
 // A form definition stored with the program, by class name; false if none.
 bool LoadFormResource(const std::string& Name, std::string& Text);
 
-// Diagnostics, the one way every layer reports. ReportProblem: reported and
-// survived. ReportFatal: the program cannot go on; it removes the input hook
-// and ends the process with status 1. Both print "tavelo: <Message>" on stderr;
-// on Windows also through OutputDebugString, and a fatal one in a message box.
-void ReportProblem(const std::string& Message);
-[[noreturn]] void ReportFatal(const std::string& Message);
+// Diagnostics. The component layer words every report and decides who must
+// see it (vcl/diagnostics.h); a back end only delivers.
+// WriteReport: the finished line ("tavelo: <message>\n") where a developer
+// reads it: stderr, and on Windows also OutputDebugString.
+void WriteReport(const std::string& Line);
+// ShowAlert: Message in a message window of the program's own (a message box
+// on Windows), for a user who reads no stderr. It may return before the user
+// closes the window.
+void ShowAlert(const std::string& Message);
+// EndProgram: the program cannot go on. Removes the input hook first, so the
+// desktop is left as it was; then, with Alert not empty, shows it as
+// ShowAlert does; then ends the process with status 1.
+[[noreturn]] void EndProgram(const std::string& Alert);
 
 }  // namespace backend
 
 namespace vcl {
 // Implemented by the component layer; called by the back end.
 void DispatchWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
+// Every call of the program's hook procedure goes through here, on the
+// program's thread: an exception it raises is reported as one from an event
+// handler is, and the input goes on (0 is returned).
+LRESULT CallHookProcedure(HOOKPROC Proc, int Code, WPARAM wParam, LPARAM lParam);
 }  // namespace vcl

@@ -1,5 +1,7 @@
 #include "vcl/diagnostics.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -20,6 +22,8 @@ std::string Formatted(const char* Format, va_list Args) {
   return Text;
 }
 
+void Report(const std::string& Message) { backend::WriteReport("tavelo: " + Message + "\n"); }
+
 }  // namespace
 
 std::string vcl::Format(const char* Format, ...) {
@@ -30,18 +34,35 @@ std::string vcl::Format(const char* Format, ...) {
   return Text;
 }
 
+bool vcl::AlertsShown() { return !isatty(STDERR_FILENO); }
+
 void vcl::Warn(const char* Format, ...) {
   va_list Args;
   va_start(Args, Format);
   std::string Message = Formatted(Format, Args);
   va_end(Args);
-  backend::ReportProblem(Message);
+  Report(Message);
 }
 
-void vcl::Fatal(const char* Format, ...) {
+void vcl::Alert(const char* Format, ...) {
   va_list Args;
   va_start(Args, Format);
   std::string Message = Formatted(Format, Args);
   va_end(Args);
-  backend::ReportFatal(Message);
+  Report(Message);
+  if (AlertsShown()) backend::ShowAlert(Message);
+}
+
+// A fault met while ending (the message window's own connection failing, an
+// X error from the hook's removal) ends the process at once: one report only.
+void vcl::Fatal(const char* Format, ...) {
+  static bool Ending = false;
+  if (Ending) backend::EndProgram("");
+  Ending = true;
+  va_list Args;
+  va_start(Args, Format);
+  std::string Message = Formatted(Format, Args);
+  va_end(Args);
+  Report(Message);
+  backend::EndProgram(AlertsShown() ? Message : std::string());
 }

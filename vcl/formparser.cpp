@@ -59,10 +59,26 @@ void AppendUtf8(std::string& Out, std::uint32_t Code) {
   }
 }
 
+bool ValidUtf8(const std::string& S) {
+  for (std::size_t I = 0; I < S.size();) {
+    unsigned char C = static_cast<unsigned char>(S[I]);
+    int More = C < 0x80 ? 0 : (C >> 5) == 6 ? 1 : (C >> 4) == 14 ? 2 : (C >> 3) == 30 ? 3 : -1;
+    if (More < 0 || S.size() - I <= static_cast<std::size_t>(More)) return false;
+    for (int K = 1; K <= More; ++K)
+      if ((static_cast<unsigned char>(S[I + static_cast<std::size_t>(K)]) >> 6) != 2) return false;
+    I += static_cast<std::size_t>(More) + 1;
+  }
+  return true;
+}
+
+// Every text leaves the reader as UTF-8, so no one after it guesses: a
+// definition that is valid UTF-8 is taken as it is; any other is read as
+// Latin-1, where each byte is the character of that number, as a #nnn code
+// names one.
 class TFormLexer {
  public:
   TFormLexer(const std::string& ResourceName, const std::string& Text)
-      : FResource(ResourceName), FText(Text) {
+      : FResource(ResourceName), FText(Text), FLatin1(!ValidUtf8(Text)) {
     if (FText.compare(0, 3, "\xEF\xBB\xBF") == 0) FPos = 3;
   }
 
@@ -204,7 +220,10 @@ class TFormLexer {
             }
             break;
           }
-          T.Text += D;
+          if (FLatin1)
+            AppendUtf8(T.Text, static_cast<unsigned char>(D));
+          else
+            T.Text += D;
         }
       } else if (C == '#') {
         ++FPos;
@@ -255,6 +274,7 @@ class TFormLexer {
 
   const std::string& FResource;
   const std::string& FText;
+  const bool FLatin1;
   std::size_t FPos = 0;
   int FLine = 1;
 };

@@ -27,6 +27,10 @@ struct TStartUp {
 } StartUp;
 }  // namespace
 
+namespace {
+bool BackEndStarted = false;
+}  // namespace
+
 void DoneApplication() {
   if (Application != nullptr) {
     Application->DestroyForms();
@@ -35,18 +39,33 @@ void DoneApplication() {
   }
   delete Screen;
   Screen = nullptr;
+  if (BackEndStarted) {
+    BackEndStarted = false;
+    backend::ShutDown();
+  }
+}
+
+void TApplication::Initialize() {
+  if (BackEndStarted) return;
+  backend::StartUp();
+  BackEndStarted = true;
 }
 
 namespace {
 
-// Runs an event handler the way the library does: an error it raises is
-// reported and does not end the program.
+// Runs an event handler or the hook procedure the way the library does: an
+// error it raises is reported and does not end the program.
 template <class F>
 void Guarded(F&& Handler) {
   try {
     Handler();
   } catch (const std::exception& E) {
-    if (Application != nullptr) Application->ShowException(E);
+    if (Application != nullptr)
+      Application->ShowException(E);
+    else
+      vcl::Warn("%s", E.what());
+  } catch (...) {
+    vcl::Warn("an exception of no known type reached the library");
   }
 }
 
@@ -61,6 +80,12 @@ TCustomForm* FormOfWindow(backend::WindowId Window) {
 
 void vcl::DispatchWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event) {
   if (TCustomForm* Form = FormOfWindow(Window)) Guarded([&] { Form->HandleWindowEvent(Event); });
+}
+
+LRESULT vcl::CallHookProcedure(HOOKPROC Proc, int Code, WPARAM wParam, LPARAM lParam) {
+  LRESULT Result = 0;
+  Guarded([&] { Result = Proc(Code, wParam, lParam); });
+  return Result;
 }
 
 // ---------------------------------------------------------------------------
@@ -206,6 +231,24 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 TRect TCustomForm::FrameInsets() const { return FrameInsets(WindowParamsWithoutBounds()); }
 
+namespace {
+
+backend::TWindowKind KindOf(TFormBorderStyle Style) {
+  using backend::TWindowKind;
+  switch (Style) {
+    case bsSizeable:
+      return TWindowKind::Window;
+    case bsToolWindow:
+      return TWindowKind::ToolWindow;
+    case bsSizeToolWin:
+      return TWindowKind::SizeableToolWindow;
+    default:  // bsNone, bsSingle, bsDialog
+      return TWindowKind::FixedWindow;
+  }
+}
+
+}  // namespace
+
 // The frame and menu bar at the form's own density: the stored one until
 // the form is scaled, the window's display's after.
 TRect TCustomForm::FrameInsets(const backend::TWindowParams& Params) const {
@@ -232,11 +275,9 @@ void TCustomForm::SetClientHeight(int Value) {
 backend::TWindowParams TCustomForm::WindowParamsWithoutBounds() const {
   backend::TWindowParams P;
   P.Caption = FCaption;
-  P.Kind = (FBorderStyle == bsSizeToolWin || FBorderStyle == bsToolWindow) ? backend::TWindowKind::Main
-                                                                            : backend::TWindowKind::Dialog;
-  P.Sizeable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
+  P.Kind = KindOf(FBorderStyle);
   P.SystemMenu = FBorderIcons.Contains(biSystemMenu);
-  bool ToolWindow = P.Kind == backend::TWindowKind::Main;
+  bool ToolWindow = backend::IsToolWindow(P.Kind);
   P.MinimizeBox = !ToolWindow && FBorderIcons.Contains(biMinimize);
   P.MaximizeBox = !ToolWindow && FBorderIcons.Contains(biMaximize);
   P.StayOnTop = FFormStyle == fsStayOnTop && !FSuppressTopMost;
@@ -362,7 +403,7 @@ void TCustomForm::HandleWindowEvent(const backend::TWindowEvent& Event) {
         Invalidate();
       }
       break;
-    case TEventKind::Move:
+    case TEventKind::Move:  // the same place is reported again after every change
       FLeft = Event.X - Insets.Left;
       FTop = Event.Y - Insets.Top;
       break;
@@ -440,7 +481,6 @@ const int QuitSignals[] = {SIGINT, SIGTERM,
 void TApplication::Run() {
   using THandler = void (*)(int);
   THandler Previous[std::size(QuitSignals)];
-  backend::WakeUp();  // makes sure the wake-up channel exists before a handler needs it
   for (std::size_t I = 0; I < std::size(QuitSignals); ++I) Previous[I] = std::signal(QuitSignals[I], NoteQuitSignal);
   if (FMainForm != nullptr) Guarded([&] { FMainForm->Show(); });
   while (!FTerminated) Guarded([&] { HandleMessage(); });

@@ -154,7 +154,9 @@ class TApplication : public TComponent {
   using TComponent::TComponent;
   ~TApplication() override;
 
-  void Initialize() {}
+  // Starts the back end (backend::StartUp): the program's first call, once;
+  // DoneApplication shuts it down.
+  void Initialize();
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value);
 

@@ -5,18 +5,21 @@
 
 #include "backends/headless/state.h"
 
-const std::vector<std::string>& headless::Problems() { return state::Desktop().Problems; }
+const std::vector<std::string>& headless::Reports() { return state::Desktop().Reports; }
+const std::vector<std::string>& headless::Alerts() { return state::Desktop().Alerts; }
 
-void backend::ReportProblem(const std::string& Message) {
-  std::fprintf(stderr, "tavelo: %s\n", Message.c_str());
-  headless::state::Desktop().Problems.push_back(Message);
+void backend::WriteReport(const std::string& Line) {
+  std::fputs(Line.c_str(), stderr);
+  headless::state::Desktop().Reports.push_back(Line);
 }
+
+void backend::ShowAlert(const std::string& Message) { headless::state::Desktop().Alerts.push_back(Message); }
 
 // As the real back ends do, and so a test sees it only from outside the
 // process (a death test): the hooks go, then the process, with status 1.
-void backend::ReportFatal(const std::string& Message) {
-  std::fprintf(stderr, "tavelo: %s\n", Message.c_str());
+void backend::EndProgram(const std::string& Alert) {
   std::fflush(stderr);
   headless::state::Desktop().Hooks.clear();
+  if (!Alert.empty()) ShowAlert(Alert);
   std::exit(1);
 }

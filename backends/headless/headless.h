@@ -1,10 +1,16 @@
-// The simulated desktop: what tests set up and read back.
+// The headless back end: a simulated desktop, what tests set up and read back.
 //
-// A framebuffer of colour values is the primary display (at the origin);
-// every pixel read is logged in order. A pointer position feeds GetCursorPos.
-// SetWindowsHookExA installs into a hook table; input posted here reaches the
-// installed hook from the message loop, as the system delivers it. Shell
-// requests and windows are recorded.
+// What it does: a framebuffer of colour values is the primary display (at
+// the origin), widened to a desktop of several displays on request; every
+// pixel and metrics read is logged in order. A pointer position feeds
+// GetCursorPos. SetWindowsHookExA installs into a hook table; input posted
+// here reaches the installed hook from the message loop, as the system
+// delivers it. Windows, shell requests and reports are recorded; a bounds
+// change comes back from the loop as Resize and Move events, as on a real
+// desktop; a frame of fixed size stands for the system's (FrameInsets).
+// What it does not: draw (text and fills are recorded, fonts are a formula,
+// CharWidth); wait (a wait with nothing queued is the test's fault and
+// aborts); show message windows (alerts are recorded); more than one density.
 #pragma once
 
 #include <functional>
@@ -16,13 +22,16 @@
 
 namespace headless {
 
-// Forgets everything: a 1024x768 screen of white, no reads, no hooks, no
-// windows, no queued messages, pointer at (0, 0).
+// Forgets everything a test set up or the program did: a 1024x768 screen of
+// white at 96 pixels per inch, no reads, no hooks, no windows, no queued
+// messages, no reports or alerts, no added form definitions, pointer at
+// (0, 0). All of it lives in one state (state.h), so nothing escapes this.
 void Reset();
 
 // The calls a test may want in order, as short lines such as
-// "SetWindowsHookExA", "GetDC", "UnhookWindowsHookEx", "NewWindow Tavelo",
-// "ShowWindow Tavelo", "HideWindow About", "FreeWindow About".
+// "StartUp", "SetWindowsHookExA", "GetDC", "UnhookWindowsHookEx",
+// "NewWindow Tavelo", "ShowWindow Tavelo", "HideWindow About",
+// "FreeWindow About", "ShutDown".
 const std::vector<std::string>& ApiLog();
 
 // ---- Screen
@@ -127,11 +136,13 @@ void PostWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Even
 int MessagesProcessed();
 
 // ---- Diagnostics
-// The messages reported through backend::ReportProblem, in order (also
-// printed on stderr as "tavelo: <message>"). backend::ReportFatal prints its
-// message the same way, removes the hooks and ends the process with status
-// 1, as the real back ends do: tests observe it with EXPECT_EXIT.
-const std::vector<std::string>& Problems();
+// Every line delivered through backend::WriteReport, in order, as printed on
+// stderr ("tavelo: <message>\n").
+const std::vector<std::string>& Reports();
+// Every message shown through backend::ShowAlert, in order.
+const std::vector<std::string>& Alerts();
+// backend::EndProgram removes the hooks, keeps its alert and ends the process
+// with status 1, as the real back ends do: tests observe it with EXPECT_EXIT.
 
 // A form definition a test adds beside those built into the program.
 void AddFormResource(const std::string& Name, const std::string& Text);

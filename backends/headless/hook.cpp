@@ -11,7 +11,7 @@ void RefuseHooks(bool Refuse) { Desktop().RefuseHooks = Refuse; }
 
 LRESULT CallHook(int Code, WPARAM wParam, LPARAM lParam) {
   for (const TInstalledHook& H : Desktop().Hooks)
-    if (H.IdHook == WH_JOURNALRECORD) return H.Proc(Code, wParam, lParam);
+    if (H.IdHook == WH_JOURNALRECORD) return vcl::CallHookProcedure(H.Proc, Code, wParam, lParam);
   return 0;
 }
 

@@ -18,6 +18,7 @@ void PostWindowEvent(backend::WindowId W, const backend::TWindowEvent& Event) {
 
 int MessagesProcessed() { return Desktop().MessagesProcessed; }
 
+
 }  // namespace headless
 
 using headless::state::Desktop;
@@ -52,6 +53,9 @@ void WaitMessage() {
     std::abort();
   }
 }
+
+void StartUp() { Desktop().ApiLog.push_back("StartUp"); }
+void ShutDown() { Desktop().ApiLog.push_back("ShutDown"); }
 
 void WakeUp() {}
 

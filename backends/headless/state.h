@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "backends/headless/headless.h"
@@ -35,7 +36,9 @@ struct TDesktop {
   backend::WindowId Painting = 0;
 
   std::vector<std::string> ApiLog;
-  std::vector<std::string> Problems;
+  std::map<std::string, std::string> FormResources;  // added by tests
+  std::vector<std::string> Reports;
+  std::vector<std::string> Alerts;
   std::deque<std::function<void()>> Queue;
   int MessagesProcessed = 0;
 };

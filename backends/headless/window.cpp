@@ -58,7 +58,21 @@ void ShowWindowNow(WindowId W, bool Show) {
   if (Show) S.Dirty = true;
 }
 
-void SetWindowClientBounds(WindowId W, const TRect& ClientBounds) { Window(W).Params.ClientBounds = ClientBounds; }
+// As a real system does, the new place and size come back later, from the
+// loop, as Resize and Move events.
+void SetWindowClientBounds(WindowId W, const TRect& ClientBounds) {
+  Window(W).Params.ClientBounds = ClientBounds;
+  TWindowEvent Size;
+  Size.Kind = TEventKind::Resize;
+  Size.Width = ClientBounds.Width();
+  Size.Height = ClientBounds.Height();
+  headless::PostWindowEvent(W, Size);
+  TWindowEvent Place;
+  Place.Kind = TEventKind::Move;
+  Place.X = ClientBounds.Left;
+  Place.Y = ClientBounds.Top;
+  headless::PostWindowEvent(W, Place);
+}
 void SetWindowCaption(WindowId W, const std::string& Caption) { Window(W).Params.Caption = Caption; }
 
 void SetWindowStayOnTop(WindowId W, bool OnTop) {
@@ -79,7 +93,7 @@ int MenuBarHeight() { return 20; }
 // A frame like a classic Windows one: 4-pixel borders and a caption bar,
 // small for tool windows.
 TRect FrameInsets(const TWindowParams& Params) {
-  int Caption = Params.Kind == TWindowKind::Main ? 18 : 22;
+  int Caption = IsToolWindow(Params.Kind) ? 18 : 22;
   return {4, 4 + Caption, 4, 4};
 }
 

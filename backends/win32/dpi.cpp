@@ -20,9 +20,6 @@ constexpr int MDT_EFFECTIVE_DPI = 0;  // MONITOR_DPI_TYPE
 }  // namespace
 
 void LookUpDpiFunctions() {
-  static bool Done = false;
-  if (Done) return;
-  Done = true;
   LookUp(W.Dpi.GetDpiForWindow, "user32.dll", "GetDpiForWindow");
   LookUp(W.Dpi.AdjustWindowRectExForDpi, "user32.dll", "AdjustWindowRectExForDpi");
   LookUp(W.Dpi.EnableNonClientDpiScaling, "user32.dll", "EnableNonClientDpiScaling");
@@ -42,7 +39,6 @@ UINT SystemDpi() {
 }
 
 UINT WindowDpi(HWND Handle) {
-  LookUpDpiFunctions();
   if (W.Dpi.GetDpiForWindow != nullptr) {
     UINT Dpi = W.Dpi.GetDpiForWindow(Handle);
     if (Dpi != 0) return Dpi;
@@ -57,7 +53,6 @@ UINT WindowDpi(HWND Handle) {
 }
 
 void AdjustWindowRectForDpi(RECT& Rect, DWORD Style, bool Menu, DWORD ExStyle, UINT Dpi) {
-  LookUpDpiFunctions();
   if (W.Dpi.AdjustWindowRectExForDpi != nullptr &&
       W.Dpi.AdjustWindowRectExForDpi(&Rect, Style, Menu, ExStyle, Dpi))
     return;
@@ -76,7 +71,6 @@ void EnableNonClientScaling(HWND Handle) {
   // Under per-monitor v2 (Windows 10 1703 and later) the system does this
   // itself, and the call does no harm there.
   // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablenonclientdpiscaling
-  LookUpDpiFunctions();
   if (W.Dpi.EnableNonClientDpiScaling != nullptr) W.Dpi.EnableNonClientDpiScaling(Handle);
 }
 

@@ -7,7 +7,7 @@
 
 namespace win32 {
 
-// Fills W.Dpi with what this system has.
+// Fills W.Dpi with what this system has (at start-up).
 void LookUpDpiFunctions();
 
 UINT SystemDpi();

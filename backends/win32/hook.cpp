@@ -21,7 +21,6 @@
 #define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include "backends/win32/hook.h"
 
-#include <exception>
 #include <string>
 
 #include "backends/win32/win32.h"
@@ -231,7 +230,7 @@ void StopHookThread() {
   PostThreadMessageW(W.Hooks.ThreadId, WM_QUIT, 0, 0);
   DWORD Waited = WaitForSingleObject(W.Hooks.Thread, JoinMs);
   if (Waited == WAIT_TIMEOUT)
-    backend::ReportProblem("the input hook's thread did not end: timed out after 5 s");
+    vcl::Warn("the input hook's thread did not end: timed out after %lu s", JoinMs / 1000);
   else if (Waited == WAIT_FAILED)
     win32::ReportLastError("waiting for the input hook's thread to end");
   CloseHandle(W.Hooks.Thread);
@@ -241,17 +240,11 @@ void StopHookThread() {
 }
 
 // Runs the program's procedure once, as a journal record of the movement;
-// an exception it raises stops here, short of the system's code.
+// the component layer's guard stops an exception short of the system's code.
 void CallProgramHook(const EVENTMSG& Record) {
   EVENTMSG Event = Record;
   ++W.Hooks.SyntheticCalls;
-  try {
-    W.Hooks.ProgramProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
-  } catch (const std::exception& E) {
-    backend::ReportProblem(std::string("the hook procedure failed: ") + E.what());
-  } catch (...) {
-    backend::ReportProblem("the hook procedure failed with an unknown exception");
-  }
+  vcl::CallHookProcedure(W.Hooks.ProgramProc, HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
   --W.Hooks.SyntheticCalls;
 }
 
@@ -272,8 +265,8 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
   DWORD Error = 0;
   if (!StartHookThread(Error)) {
     W.Hooks.ProgramProc = nullptr;
-    backend::ReportFatal("no input hook could be installed (journal record, then low-level mouse), so "
-                         "the pointer cannot be followed: " + win32::SystemMessage(Error));
+    vcl::Fatal("no input hook could be installed (journal record, then low-level mouse), so the "
+               "pointer cannot be followed: %s", win32::SystemMessage(Error).c_str());
   }
   W.Hooks.Delivering = true;
   // A handle of its own for the program, one no other hook has.
@@ -316,25 +309,23 @@ void ForwardCancelJournal() {
 void HandleHookNote(WPARAM Note, LPARAM Error) {
   switch (Note) {
     case JournalCancelled:
-      backend::ReportProblem(
-          "the journal-record hook was cancelled (Ctrl+Esc or Ctrl+Alt+Del); following the pointer "
-          "with a low-level hook");
+      vcl::Warn("the journal-record hook was cancelled (Ctrl+Esc or Ctrl+Alt+Del); following the "
+                "pointer with a low-level hook");
       break;
     case JournalStopped:
-      backend::ReportProblem("the journal-record hook has stopped; following the pointer with a low-level hook");
+      vcl::Warn("the journal-record hook has stopped; following the pointer with a low-level hook");
       break;
     case LowLevelReinstalled:
-      backend::ReportProblem(
-          "the low-level mouse hook went silent (Windows removes one that answers late, and calls "
-          "none over an elevated window); it is installed again");
+      vcl::Warn("the low-level mouse hook went silent (Windows removes one that answers late, and "
+                "calls none over an elevated window); it is installed again");
       break;
     case UnhookFailed:
-      backend::ReportProblem("UnhookWindowsHookEx of a silent hook failed: " +
-                             SystemMessage(static_cast<DWORD>(Error)));
+      vcl::Warn("UnhookWindowsHookEx of a silent hook failed: %s",
+                SystemMessage(static_cast<DWORD>(Error)).c_str());
       break;
     case NoHookLeft:
-      backend::ReportFatal("the input hook stopped and no other could be installed, so the pointer "
-                           "cannot be followed: " + SystemMessage(static_cast<DWORD>(Error)));
+      vcl::Fatal("the input hook stopped and no other could be installed, so the pointer cannot "
+                 "be followed: %s", SystemMessage(static_cast<DWORD>(Error)).c_str());
     default:
       break;
   }

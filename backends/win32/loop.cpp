@@ -1,9 +1,27 @@
 // The message loop: one message at a time, waiting, and waking a wait.
 #include <windows.h>
+#include <objbase.h>
 
+#include "backends/win32/dpi.h"
 #include "backends/win32/win32.h"
 
 namespace backend {
+
+// Windows connects a program to its desktop before it starts: start-up
+// makes COM ready for the shell on this thread, looks up the density
+// functions of later systems, and makes the application window WakeUp posts
+// to, so that WakeUp, called on a console control handler's thread, makes
+// nothing. The system frees our windows and classes when the process ends.
+void StartUp() {
+  win32::InitialiseCom();
+  win32::LookUpDpiFunctions();
+  win32::ApplicationWindow();
+}
+
+void ShutDown() {
+  if (win32::W.ComReady) CoUninitialize();
+  win32::W.ComReady = false;
+}
 
 bool ProcessMessage() {
   MSG Msg;

@@ -50,7 +50,7 @@ void CheckFace(HDC DC, const std::string& Name) {
   if (lstrcmpiW(Face, Widen(Name).c_str()) != 0) {
     char Narrow[LF_FACESIZE * 3] = "";
     WideCharToMultiByte(CP_UTF8, 0, Face, -1, Narrow, sizeof Narrow, nullptr, nullptr);
-    backend::ReportProblem("font \"" + Name + "\" is not installed; drawing with \"" + Narrow + "\"");
+    vcl::Warn("font \"%s\" is not installed; drawing with \"%s\"", Name.c_str(), Narrow);
   }
 }
 

@@ -1,4 +1,19 @@
-// State shared by the files of the Windows back end.
+// The Windows back end: the real API, and what its files share.
+//
+// What it does:
+// - windows of the system's own kinds (a tool window owned by the
+//   application window, which carries the taskbar entry), menus, fonts;
+// - per-monitor DPI: the manifest declares it, and a window follows a move
+//   to a display of another density (WM_DPICHANGED);
+// - the journal-record hook, or a low-level mouse hook where the system
+//   refuses or cancels it, both on a thread of their own that also watches
+//   the pointer for movements a silent hook missed (hook.cpp);
+// - messages on stderr and through OutputDebugString, and what the user must
+//   act on in a message box owned by the main window.
+// What it does not: keys and buttons (the hooks pass movements only on to
+// the program's procedure); start-up makes nothing but the application
+// window, with COM for the shell (the system connects a program to its
+// desktop before it starts).
 #pragma once
 
 #include <windows.h>
@@ -7,6 +22,7 @@
 #include <string>
 
 #include "vcl/backend.h"
+#include "vcl/diagnostics.h"
 
 namespace win32 {
 
@@ -77,7 +93,7 @@ inline TWin32 W;
 constexpr UINT FirstMenuCommand = 100;
 
 // The application's own hidden window: the owner of every form window and
-// the carrier of the taskbar entry. Made on first need.
+// the carrier of the taskbar entry. Made at start-up.
 HWND ApplicationWindow();
 // Gives the taskbar entry to the application window once a main window shows.
 void ShowApplicationWindow();
@@ -92,8 +108,6 @@ struct TWindowData {
   // this window's modal run, and so enabled again before this one hides).
   HWND ActiveBefore = nullptr;
   bool ActiveBeforeDisabled = false;
-  // The client area as the component layer last knew it, in screen coordinates.
-  RECT Reported{};
   // The paint DC while a Paint event is dispatched, else null.
   HDC PaintDC = nullptr;
 };
@@ -133,7 +147,7 @@ void HandleHookNote(WPARAM Note, LPARAM Error);
 void ForwardCancelJournal();
 void RemoveInputHooks();
 
-// COM for the shell's "open" (ShellExecute), on the program's thread.
+// COM for the shell's "open" (ShellExecute), on the program's thread, at start-up.
 void InitialiseCom();
 
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
@@ -144,7 +158,7 @@ std::string Narrow(const wchar_t* Text);
 // without the final line break; "error N" where it has none.
 std::string SystemMessage(DWORD Code);
 
-// Reports a failed system call (backend::ReportProblem) with the system's own message.
+// Reports a failed system call (vcl::Warn) with the system's own message.
 void ReportLastError(const char* What);
 
 }  // namespace win32

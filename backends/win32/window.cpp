@@ -197,7 +197,7 @@ void RegisterClasses() {
 
 DWORD StyleOf(const backend::TWindowParams& P) {
   DWORD Style = WS_CAPTION | WS_CLIPCHILDREN;
-  if (P.Sizeable) Style |= WS_THICKFRAME;
+  if (backend::IsSizeable(P.Kind)) Style |= WS_THICKFRAME;
   if (P.SystemMenu) Style |= WS_SYSMENU;
   if (P.MinimizeBox) Style |= WS_MINIMIZEBOX;
   if (P.MaximizeBox) Style |= WS_MAXIMIZEBOX;
@@ -206,7 +206,7 @@ DWORD StyleOf(const backend::TWindowParams& P) {
 
 DWORD ExStyleOf(const backend::TWindowParams& P) {
   DWORD ExStyle = 0;
-  if (P.Kind == backend::TWindowKind::Main) ExStyle |= WS_EX_TOOLWINDOW;
+  if (backend::IsToolWindow(P.Kind)) ExStyle |= WS_EX_TOOLWINDOW;
   if (P.StayOnTop) ExStyle |= WS_EX_TOPMOST;
   return ExStyle;
 }
@@ -260,9 +260,9 @@ void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
   try {
     vcl::DispatchWindowEvent(IdOf(Handle), Event);
   } catch (const std::exception& E) {
-    backend::ReportProblem(E.what());
+    vcl::Warn("%s", E.what());
   } catch (...) {
-    backend::ReportProblem("unknown exception while handling a window event");
+    vcl::Warn("unknown exception while handling a window event");
   }
 }
 
@@ -281,8 +281,6 @@ TWindowData* DataOf(backend::WindowId Window) { return DataOf(HandleOf(Window));
 
 HWND ApplicationWindow() {
   if (W.ApplicationWindow != nullptr) return W.ApplicationWindow;
-  // The program's thread, before its first window.
-  InitialiseCom();
   RegisterClasses();
   // Zero-sized but visible once shown: a visible, unowned window without
   // WS_EX_TOOLWINDOW is what gets a taskbar entry, and the forms it owns
@@ -315,18 +313,16 @@ void ReportGeometry(HWND Handle) {
     PostMessageA(Handle, WM_TAVELO_GEOMETRY, 0, 0);
     return;
   }
+  // Both, every time: the component layer decides what changed.
   RECT Now = ClientRectOnScreen(Handle);
-  RECT Was = Data->Reported;
-  Data->Reported = Now;
-  if (Now.right - Now.left != Was.right - Was.left ||
-      Now.bottom - Now.top != Was.bottom - Was.top) {
+  {
     backend::TWindowEvent Event;
     Event.Kind = backend::TEventKind::Resize;
     Event.Width = Now.right - Now.left;
     Event.Height = Now.bottom - Now.top;
     Dispatch(Handle, Event);
   }
-  if (Now.left != Was.left || Now.top != Was.top) {
+  if (DataOf(Handle) != nullptr) {  // the handler may have freed it
     backend::TWindowEvent Event;
     Event.Kind = backend::TEventKind::Move;
     Event.X = Now.left;
@@ -350,7 +346,7 @@ std::string SystemMessage(DWORD Code) {
 
 void ReportLastError(const char* What) {
   DWORD Code = GetLastError();
-  backend::ReportProblem(std::string(What) + " failed: " + SystemMessage(Code));
+  vcl::Warn("%s failed: %s", What, SystemMessage(Code).c_str());
 }
 
 std::string Narrow(const wchar_t* Text) {
@@ -369,27 +365,16 @@ void InitialiseCom() {
   // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexw
   HRESULT Result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(Result))
-    backend::ReportProblem("CoInitializeEx failed: " + SystemMessage(static_cast<DWORD>(Result)) +
-                           "; opening a web address may fail");
+    vcl::Warn("CoInitializeEx failed: %s; opening a web address may fail",
+              SystemMessage(static_cast<DWORD>(Result)).c_str());
   W.ComReady = SUCCEEDED(Result);
 }
 
 std::wstring Widen(const std::string& Text) {
   if (Text.empty()) return {};
-  // Text that is not UTF-8 is taken in the system's code page.
-  UINT CodePage = CP_UTF8;
-  DWORD Flags = MB_ERR_INVALID_CHARS;
-  int Length =
-      MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  if (Length == 0) {
-    CodePage = CP_ACP;
-    Flags = 0;
-    Length = MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()),
-                                 nullptr, 0);
-  }
+  int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
   std::wstring Wide(static_cast<std::size_t>(Length), L'\0');
-  MultiByteToWideChar(CodePage, Flags, Text.data(), static_cast<int>(Text.size()), Wide.data(),
-                      Length);
+  MultiByteToWideChar(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Wide.data(), Length);
   return Wide;
 }
 
@@ -404,8 +389,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   HWND Owner = ApplicationWindow();
   auto* Data = new TWindowData;
   Data->Params = Params;
-  Data->Reported = ToRECT(Params.ClientBounds);
-  RECT Outer = Data->Reported;
+  RECT Outer = ToRECT(Params.ClientBounds);
   DWORD Style = StyleOf(Params), ExStyle = ExStyleOf(Params);
   AdjustWindowRectForDpi(Outer, Style, false, ExStyle, DpiOf(Params));
   HWND Handle =
@@ -424,7 +408,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   // It may lie on a display of another density than it was laid out for,
   // where the system sends no WM_DPICHANGED.
   PostMessageW(Handle, WM_TAVELO_DPI, 0, 0);
-  if (Params.Kind == TWindowKind::Main && W.MainWindow == nullptr) W.MainWindow = Handle;
+  if (IsToolWindow(Params.Kind) && W.MainWindow == nullptr) W.MainWindow = Handle;
   return IdOf(Handle);
 }
 
@@ -446,7 +430,7 @@ void ShowWindowNow(WindowId Window, bool Show) {
   if (Data == nullptr) return;
   HWND Handle = HandleOf(Window);
   if (Show) {
-    if (Data->Params.Kind == TWindowKind::Main) ShowApplicationWindow();
+    if (IsToolWindow(Data->Params.Kind)) ShowApplicationWindow();
     if (!IsWindowVisible(Handle)) {
       HWND Active = GetActiveWindow();
       Data->ActiveBefore = Active != Handle && DataOf(Active) != nullptr ? Active : nullptr;
@@ -475,7 +459,6 @@ void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds) {
   if (Data == nullptr) return;
   HWND Handle = HandleOf(Window);
   RECT Want = ToRECT(ClientBounds);
-  Data->Reported = Want;
   Data->Params.ClientBounds = ClientBounds;
   // Two passes: a menu bar that wraps, or a frame the system draws wider
   // than AdjustWindowRectEx says, shows only after the first.

@@ -28,8 +28,7 @@ void ReadPixelFormat() {
   X.Green = ChannelOf(X.Vis->green_mask);
   X.Blue = ChannelOf(X.Vis->blue_mask);
   if (!X.TrueColour)
-    backend::ReportProblem(
-        "the root visual is not TrueColor; pixel colours are read through the colormap");
+    vcl::Warn("the root visual is not TrueColor; pixel colours are read through the colormap");
 }
 
 unsigned long PixelOf(std::uint32_t Rgb) {

@@ -1,10 +1,10 @@
-// The one way the X11 back end reports: ReportProblem for what the program
-// survives, ReportFatal for what it cannot, and X errors turned into them.
+// Delivering reports (stderr; a message window of our own for what the user
+// must act on, alert.cpp) and the X error handlers, which make every X error
+// of ours fatal.
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "backends/x11/x11.h"
 
@@ -20,14 +20,13 @@ static int OnXError(Display* D, XErrorEvent* E) {
   std::snprintf(Request, sizeof Request, "%d", E->request_code);
   char RequestName[128] = "";
   XGetErrorDatabaseText(D, "XRequest", Request, "", RequestName, sizeof RequestName);
-  backend::ReportFatal(Format("X error: %s in request %s%s(%d.%d) on resource 0x%lx", Text,
-                              RequestName, RequestName[0] ? " " : "", E->request_code,
-                              E->minor_code, E->resourceid));
+  vcl::Fatal("X error: %s in request %s%s(%d.%d) on resource 0x%lx", Text, RequestName,
+             RequestName[0] ? " " : "", E->request_code, E->minor_code, E->resourceid);
 }
 
 static int OnXIOError(Display* D) {
   X.Dying = true;  // no request may go to the lost server, not even to remove the hook
-  backend::ReportFatal(Format("lost the connection to X display \"%s\"", DisplayString(D)));
+  vcl::Fatal("lost the connection to X display \"%s\"", DisplayString(D));
 }
 
 void InstallErrorHandlers() {
@@ -39,20 +38,22 @@ void InstallErrorHandlers() {
 
 using namespace x11;
 
-void backend::ReportProblem(const std::string& Message) {
-  std::fprintf(stderr, "tavelo: %s\n", Message.c_str());
-}
+void backend::WriteReport(const std::string& Line) { std::fputs(Line.c_str(), stderr); }
+
+void backend::ShowAlert(const std::string& Message) { ShowAlertWindow(Message); }
 
 // Ends the process at once: the component layer's objects still point at
 // windows of a connection that can no longer be trusted. The input hook goes
-// first, so that the user's desktop is left as it was.
-void backend::ReportFatal(const std::string& Message) {
-  std::fprintf(stderr, "tavelo: %s\n", Message.c_str());
+// first, so that the user's desktop is left as it was; the recording
+// connection is cut, so the server stops recording even when the main
+// connection is lost.
+void backend::EndProgram(const std::string& Alert) {
   if (!X.Dying) {
     X.Dying = true;
     X.HookProc = nullptr;
     if (X.Source) X.Source->Drop();
   }
   std::fflush(stderr);
+  if (!Alert.empty()) ShowAlertWindow(Alert);
   _exit(1);
 }

@@ -1,4 +1,5 @@
-// The connection to the X server, opened on first use, and the atoms we use.
+// The back end's start-up and shut-down: the connection and its atoms, and
+// everything else made once, in one place, before the program's first call.
 #include <X11/Xlib.h>
 
 #include <iterator>
@@ -14,7 +15,6 @@ static void InternAtoms() {
       {"WM_DELETE_WINDOW", &TAtoms::WmDeleteWindow},
       {"UTF8_STRING", &TAtoms::Utf8String},
       {"_MOTIF_WM_HINTS", &TAtoms::MotifWmHints},
-      {"_NET_FRAME_EXTENTS", &TAtoms::NetFrameExtents},
       {"_NET_WM_NAME", &TAtoms::NetWmName},
       {"_NET_WM_ICON", &TAtoms::NetWmIcon},
       {"_NET_WM_PID", &TAtoms::NetWmPid},
@@ -31,10 +31,14 @@ static void InternAtoms() {
   for (std::size_t I = 0; I < std::size(Names); ++I) X.Atoms.*(Names[I].second) = Atoms[I];
 }
 
-Display* Connect() {
-  if (X.Dpy) return X.Dpy;
+}  // namespace x11
+
+using namespace x11;
+
+void backend::StartUp() {
+  if (X.Dpy) return;
   X.Dpy = XOpenDisplay(nullptr);
-  if (!X.Dpy) backend::ReportFatal(Format("cannot open X display \"%s\"", XDisplayName(nullptr)));
+  if (!X.Dpy) vcl::Fatal("cannot open X display \"%s\"", XDisplayName(nullptr));
   InstallErrorHandlers();
   X.Scr = DefaultScreen(X.Dpy);
   X.Root = RootWindow(X.Dpy, X.Scr);
@@ -44,8 +48,23 @@ Display* Connect() {
   InternAtoms();
   ReadPixelFormat();
   WatchScreenChanges();
+  X.PixelsPerInch = ReadPixelsPerInch();
+  StartFonts();
+  MakeWakePipe();
+  SetUpPixelReads();
   X.Source = &Source();
-  return X.Dpy;
 }
 
-}  // namespace x11
+// After the last window is freed: a hook still installed is removed, and
+// everything StartUp made is released, so a new start-up begins afresh.
+void backend::ShutDown() {
+  if (!X.Dpy) return;
+  if (X.HookProc) {
+    X.HookProc = nullptr;
+    X.Source->Stop();
+  }
+  CloseFonts();
+  CloseWakePipe();
+  XCloseDisplay(X.Dpy);
+  X = TX11{};
+}

@@ -1,6 +1,5 @@
 // The X events of our windows, turned into the component layer's window
 // events: paints, moves and resizes, the mouse, the menu bar and closing.
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -43,54 +42,32 @@ static bool ButtonOf(unsigned X, TMouseButton& B) {
   }
 }
 
-static void ReadFrameExtents(TWin& W) {
-  Atom Type;
-  int Format;
-  unsigned long Count = 0, After;
-  unsigned char* Data = nullptr;
-  W.FrameLeft = W.FrameTop = 0;
-  if (XGetWindowProperty(X.Dpy, W.Id, X.Atoms.NetFrameExtents, 0, 4, False, XA_CARDINAL, &Type,
-                         &Format, &Count, &After, &Data) == Success &&
-      Data && Format == 32 && Count == 4) {
-    const long* Extents = reinterpret_cast<const long*>(Data);  // left, right, top, bottom
-    W.FrameLeft = static_cast<int>(Extents[0]);
-    W.FrameTop = static_cast<int>(Extents[2]);
-  }
-  if (Data) XFree(Data);
-}
-
-// Where the window is now and how big, told to the component layer when it
-// changed: the frame's top-left corner below the menu bar, as a client origin.
+// Where the client area is now and how big, told to the component layer
+// after every configure (it decides what changed). The window itself may
+// sit inside a window manager's frame: its place on the root is asked for.
 static void Locate(TWin& W, int Width, int Height) {
   int Left, Top;
   Window Child;
   XTranslateCoordinates(X.Dpy, W.Id, X.Root, 0, 0, &Left, &Top, &Child);
-  int OldLeft = W.X - W.FrameLeft, OldTop = W.Y - W.FrameTop;
-  ReadFrameExtents(W);
-  bool Moved = Left - W.FrameLeft != OldLeft || Top - W.FrameTop != OldTop;
-  bool Resized = Width != W.W || Height != W.H;
+  if (Width != W.W || Height != W.H) AddDamage(W, {0, 0, Width, Height});  // the new back buffer
   W.X = Left;
   W.Y = Top;
   W.W = Width;
   W.H = Height;
   Window Id = W.Id;
-  if (Resized) {
-    AddDamage(W, {0, 0, W.W, W.H});
-    TWindowEvent E;
-    E.Kind = TEventKind::Resize;
-    E.Width = W.W;
-    E.Height = W.H - W.MenuHeight;
-    Dispatch(Id, E);
-  }
+  TWindowEvent Size;
+  Size.Kind = TEventKind::Resize;
+  Size.Width = W.W;
+  Size.Height = W.H - W.MenuHeight;
+  Dispatch(Id, Size);
   TWin* Still = FindWin(Id);  // the handler may have freed it
-  if (Moved && Still) {
-    const TMonitor& Primary = PrimaryMonitor();
-    TWindowEvent E;
-    E.Kind = TEventKind::Move;
-    E.X = Still->X - Still->FrameLeft - Primary.X;
-    E.Y = Still->Y - Still->FrameTop + Still->MenuHeight - Primary.Y;
-    Dispatch(Id, E);
-  }
+  if (!Still) return;
+  const TMonitor& Primary = PrimaryMonitor();
+  TWindowEvent Place;
+  Place.Kind = TEventKind::Move;
+  Place.X = Still->X - Primary.X;
+  Place.Y = Still->Y + Still->MenuHeight - Primary.Y;
+  Dispatch(Id, Place);
 }
 
 static void OnButton(TWin& W, XButtonEvent& B) {
@@ -166,9 +143,6 @@ void HandleWindowXEvent(XEvent& E) {
       break;
     case ConfigureNotify:
       Locate(*W, E.xconfigure.width, E.xconfigure.height);
-      break;
-    case PropertyNotify:
-      if (E.xproperty.atom == X.Atoms.NetFrameExtents) Locate(*W, W->W, W->H);
       break;
     case ButtonPress:
     case ButtonRelease:

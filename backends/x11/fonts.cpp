@@ -1,5 +1,5 @@
-// Fonts by their stored names through fontconfig and Xft, text extents, and
-// the program's text as UTF-8.
+// Fonts by their stored names through fontconfig and Xft, and text extents.
+// Text arrives as UTF-8 (the form reader makes it so).
 #include <X11/Xft/Xft.h>
 #include <fontconfig/fontconfig.h>
 
@@ -11,34 +11,6 @@
 using backend::TFontSpec;
 
 namespace x11 {
-
-// Text as the form definitions hold it: UTF-8 when it is valid UTF-8, else
-// Latin-1.
-static bool ValidUtf8(const std::string& S) {
-  for (std::size_t I = 0; I < S.size();) {
-    unsigned char C = static_cast<unsigned char>(S[I]);
-    int More = C < 0x80 ? 0 : (C >> 5) == 6 ? 1 : (C >> 4) == 14 ? 2 : (C >> 3) == 30 ? 3 : -1;
-    if (More < 0 || S.size() - I <= static_cast<std::size_t>(More)) return false;
-    for (int K = 1; K <= More; ++K)
-      if ((static_cast<unsigned char>(S[I + static_cast<std::size_t>(K)]) >> 6) != 2) return false;
-    I += static_cast<std::size_t>(More) + 1;
-  }
-  return true;
-}
-
-std::string ToUtf8(const std::string& Text) {
-  if (ValidUtf8(Text)) return Text;
-  std::string Out;
-  for (unsigned char C : Text) {
-    if (C < 0x80) {
-      Out += static_cast<char>(C);
-    } else {
-      Out += static_cast<char>(0xC0 | C >> 6);
-      Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-  }
-  return Out;
-}
 
 // "MS Sans Serif" has no free face of its name; Liberation Sans keeps its
 // 13-pixel line at height -11 and about its width.
@@ -52,15 +24,13 @@ static const char FontAliases[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-static void InitFonts() {
-  static bool Done = false;
-  if (Done) return;
-  Done = true;
-  Connect();
-  if (!FcInit()) backend::ReportFatal("cannot initialise fontconfig");
+static std::map<std::string, XftFont*> Cache;
+
+void StartFonts() {
+  if (!FcInit()) vcl::Fatal("cannot initialise fontconfig");
   if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
                                       reinterpret_cast<const FcChar8*>(FontAliases), FcTrue))
-    backend::ReportProblem("cannot add the font alias for \"MS Sans Serif\"");
+    vcl::Warn("cannot add the font alias for \"MS Sans Serif\"");
 }
 
 // The families fontconfig treats as the asked-for face itself (the name and
@@ -89,18 +59,17 @@ static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool 
   FcChar8* Family = nullptr;
   if (Match && FcPatternGetString(Match, FC_FAMILY, 0, &Family) == FcResultMatch &&
       !IsOwnFace(P, Family) && Warned.insert(Name).second)
-    backend::ReportProblem(Format("font \"%s\" not found; using \"%s\"", Name.c_str(),
-                                  reinterpret_cast<char*>(Family)));
+    vcl::Warn("font \"%s\" not found; using \"%s\"", Name.c_str(),
+              reinterpret_cast<char*>(Family));
   FcPatternDestroy(P);
   XftFont* F = Match ? XftFontOpenPattern(X.Dpy, Match) : nullptr;
   if (!F) {
     if (Match) FcPatternDestroy(Match);
     if (Warned.insert(Name).second)
-      backend::ReportProblem(
-          Format("cannot open font \"%s\"; using the default sans-serif face", Name.c_str()));
+      vcl::Warn("cannot open font \"%s\"; using the default sans-serif face", Name.c_str());
     std::string Fallback = "sans-serif:pixelsize=" + std::to_string(PixelSize);
     F = XftFontOpenName(X.Dpy, X.Scr, Fallback.c_str());
-    if (!F) backend::ReportFatal(Format("cannot open any font, not even \"%s\"", Fallback.c_str()));
+    if (!F) vcl::Fatal("cannot open any font, not even \"%s\"", Fallback.c_str());
   }
   return F;
 }
@@ -108,8 +77,6 @@ static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool 
 // A negative height is the character height, which is the pixel size;
 // a positive one is the whole cell, ascent and descent together.
 XftFont* OpenFont(const TFontSpec& Font) {
-  InitFonts();
-  static std::map<std::string, XftFont*> Cache;
   bool Bold = Font.Style.Contains(fsBold), Italic = Font.Style.Contains(fsItalic);
   std::string Key =
       Font.Name + '\n' + std::to_string(Font.Height) + (Bold ? "b" : "") + (Italic ? "i" : "");
@@ -132,6 +99,11 @@ XftFont* OpenFont(const TFontSpec& Font) {
   return F;
 }
 
+void CloseFonts() {
+  for (auto& [Key, F] : Cache) XftFontClose(X.Dpy, F);
+  Cache.clear();
+}
+
 TSize Extent(XftFont* F, const std::string& Utf8) {
   XGlyphInfo G{};
   XftTextExtentsUtf8(X.Dpy, F, reinterpret_cast<const FcChar8*>(Utf8.data()),
@@ -144,7 +116,7 @@ TSize Extent(XftFont* F, const std::string& Utf8) {
 using namespace x11;
 
 TSize backend::TextExtent(const TFontSpec& Font, const std::string& Text) {
-  return Extent(OpenFont(Font), ToUtf8(Text));
+  return Extent(OpenFont(Font), Text);
 }
 
 backend::TTextMetrics backend::FontMetrics(const TFontSpec& Font) {

@@ -14,11 +14,11 @@ void DeliverInput() {
   EVENTMSG M;
   if (!InputPending() || !X.Source->Next(M)) return;
   X.Source->BeginMeasurement();
-  X.HookProc(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
+  vcl::CallHookProcedure(X.HookProc, HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
 }
 
 static HHOOK Refuse(const std::string& Why) {
-  backend::ReportProblem("cannot install the input recording hook: " + Why);
+  vcl::Warn("cannot install the input recording hook: %s", Why.c_str());
   return nullptr;
 }
 
@@ -30,7 +30,6 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThr
   if (idHook != WH_JOURNALRECORD || !lpfn || dwThreadId != 0)
     return Refuse("only a journal-record hook for all threads is offered");
   if (X.HookProc) return Refuse("a recording hook is already installed");
-  Connect();
   std::string Why;
   if (!X.Source->Start(Why)) return Refuse(Why);
   X.HookProc = lpfn;

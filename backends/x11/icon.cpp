@@ -17,7 +17,7 @@ static std::uint32_t Get32(const std::string& B, std::size_t At) {
 }
 
 static bool Bad(const char* Why) {
-  backend::ReportProblem(std::string("the icon MAINICON cannot be used: ") + Why);
+  vcl::Warn("the icon MAINICON cannot be used: %s", Why);
   return false;
 }
 

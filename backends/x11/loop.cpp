@@ -14,15 +14,21 @@
 
 namespace x11 {
 
-static int WakeFd() {
-  if (X.WakePipe[0] < 0 && pipe2(X.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    backend::ReportFatal(Format("cannot make the wake-up pipe: %s", std::strerror(errno)));
-  return X.WakePipe[0];
+void MakeWakePipe() {
+  if (pipe2(X.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    vcl::Fatal("cannot make the wake-up pipe: %s", std::strerror(errno));
+}
+
+void CloseWakePipe() {
+  for (int& Fd : X.WakePipe) {
+    if (Fd >= 0) close(Fd);
+    Fd = -1;
+  }
 }
 
 static void DrainWakeups() {
   char Buffer[64];
-  while (read(WakeFd(), Buffer, sizeof Buffer) > 0) {
+  while (read(X.WakePipe[0], Buffer, sizeof Buffer) > 0) {
   }
 }
 
@@ -40,7 +46,6 @@ using namespace x11;
 // Input and window events take turns, so that neither a moving pointer nor a
 // stream of window events can hold up the other.
 bool backend::ProcessMessage() {
-  Connect();
   X.Source->Read();
   bool Events = XPending(X.Dpy) > 0;
   if (InputPending() && !(Events && X.WindowsFirst)) {
@@ -64,24 +69,23 @@ bool backend::ProcessMessage() {
 }
 
 void backend::WaitMessage() {
-  Connect();
   X.Source->Read();
   if (Pending()) return;
   constexpr int Room = 6;
-  pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+  pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {X.WakePipe[0], POLLIN, 0}};
   nfds_t Count = 2;
   Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count)));
   while (poll(Fds, Count, -1) < 0)
     if (errno != EINTR)
-      backend::ReportFatal(Format("waiting for X events failed: %s", std::strerror(errno)));
+      vcl::Fatal("waiting for X events failed: %s", std::strerror(errno));
   if (Fds[1].revents) DrainWakeups();
 }
 
-// Called from signal handlers too: only write(2), and errno left as it was.
-// A full pipe already wakes the loop.
+// Called from signal handlers too: the pipe exists from start-up on, so this
+// is one write(2) (async-signal-safe), with errno left as it was. A full pipe
+// already wakes the loop.
 void backend::WakeUp() {
   int Saved = errno;
-  WakeFd();
   char Byte = 1;
   ssize_t Written = write(X.WakePipe[1], &Byte, 1);
   (void)Written;

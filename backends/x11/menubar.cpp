@@ -35,7 +35,7 @@ void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions) {
   W.MenuRight.clear();
   int Right = 0;
   for (const std::string& C : Captions) {
-    W.Menu.push_back(ToUtf8(WithoutAccelerator(C)));
+    W.Menu.push_back(WithoutAccelerator(C));
     Right += Extent(F, W.Menu.back()).cx + 2 * ItemPadding();
     W.MenuRight.push_back(Right);
   }

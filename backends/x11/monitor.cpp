@@ -44,7 +44,7 @@ void WatchScreenChanges() {
     XRRSelectInput(X.Dpy, X.Root,
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   } else {
-    backend::ReportProblem(
+    vcl::Warn(
         "the X server has no XRandR 1.5 monitors; the whole screen counts as the primary display");
     X.RREventBase = -1;
   }
@@ -74,7 +74,6 @@ void CheckScreenChanges() {
 }
 
 const TMonitor& PrimaryMonitor() {
-  Connect();
   if (!X.Primary.Known) ReadMonitors();
   return X.Primary;
 }

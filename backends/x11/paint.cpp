@@ -98,7 +98,7 @@ static TRect PaintableRect(backend::WindowId Window, const TRect& Client, TWin*&
   W = Painting && Painting == Window ? FindWin(Painting) : nullptr;
   if (!W) {
     static bool Told = false;
-    if (!Told) backend::ReportProblem("drawing outside the painting of its window is ignored");
+    if (!Told) vcl::Warn("drawing outside the painting of its window is ignored");
     Told = true;
     return {};
   }
@@ -137,16 +137,15 @@ void backend::PaintText(WindowId Window, int Left, int Top, const TRect& Clip,
   TRect R = PaintableRect(Window, Clip, W);
   if (Empty(R) || Text.empty()) return;
   XftFont* F = OpenFont(Font);
-  std::string Utf8 = ToUtf8(Text);
   XftColor Color = XftColorOf(ColorToRGB(Font.Color));
   XRectangle XR{static_cast<short>(R.Left), static_cast<short>(R.Top),
                 static_cast<unsigned short>(R.Width()), static_cast<unsigned short>(R.Height())};
   XftDrawSetClipRectangles(Draw, 0, 0, &XR, 1);
   int Baseline = Top + W->MenuHeight + F->ascent;
-  XftDrawStringUtf8(Draw, &Color, F, Left, Baseline, reinterpret_cast<const FcChar8*>(Utf8.data()),
-                    static_cast<int>(Utf8.size()));
+  XftDrawStringUtf8(Draw, &Color, F, Left, Baseline, reinterpret_cast<const FcChar8*>(Text.data()),
+                    static_cast<int>(Text.size()));
   int Line = std::max(1, (F->ascent + F->descent) / 14);
-  int Width = Extent(F, Utf8).cx;
+  int Width = Extent(F, Text).cx;
   if (Font.Style.Contains(fsUnderline))
     XftDrawRect(Draw, &Color, Left, Baseline + std::max(1, F->descent / 3),
                 static_cast<unsigned>(Width), static_cast<unsigned>(Line));

@@ -35,9 +35,9 @@ static const int ArmLength = 8;
 static const int RefillShare = 2;
 static const int Around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // the arms' directions
 
-static void Setup() {
+void SetUpPixelReads() {
   TPixelReads& R = X.Reads;
-  R.Conn = XGetXCBConnection(Connect());
+  R.Conn = XGetXCBConnection(X.Dpy);
   const xcb_setup_t* S = xcb_get_setup(R.Conn);
   R.MsbFirst = S->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
   for (xcb_format_iterator_t F = xcb_setup_pixmap_formats_iterator(S); F.rem; xcb_format_next(&F))
@@ -79,12 +79,10 @@ static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY
   }
   if (!Reply) {
     if (xcb_connection_has_error(R.Conn))
-      backend::ReportFatal(Format("lost the connection to X display \"%s\"", DisplayString(X.Dpy)));
+      vcl::Fatal("lost the connection to X display \"%s\"", DisplayString(X.Dpy));
     if (!R.Reported)
-      backend::ReportProblem(
-          Format("reading the screen pixel at %d,%d failed (X error %d); such reads give "
-                 "CLR_INVALID",
-                 RootX, RootY, Error ? Error->error_code : 0));
+      vcl::Warn("reading the screen pixel at %d,%d failed (X error %d); such reads give CLR_INVALID",
+                RootX, RootY, Error ? Error->error_code : 0);
     R.Reported = true;
     std::free(Error);
     return CLR_INVALID;
@@ -154,7 +152,6 @@ static std::size_t ArmOf(int DX, int DY) {
 // A read of the root pixel at RootX, RootY, inside the root window.
 static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
   TPixelReads& R = X.Reads;
-  if (!R.Conn) Setup();
   int DX = RootX - R.LastX, DY = RootY - R.LastY;
   bool Adjacent = R.HaveLast && std::abs(DX) + std::abs(DY) == 1;
   bool OnLine = Adjacent && DX == R.DX && DY == R.DY;

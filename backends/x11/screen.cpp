@@ -14,7 +14,6 @@ static HDC const ScreenDC = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x
 
 HDC WINAPI GetDC(HWND hWnd) {
   if (hWnd != nullptr) return nullptr;  // only the whole screen's context is offered
-  Connect();
   return ScreenDC;
 }
 
@@ -26,7 +25,6 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
-  Connect();
   int Width, Height;
   X.Source->ScreenSize(Width, Height);
   switch (nIndex) {
@@ -40,7 +38,6 @@ int WINAPI GetSystemMetrics(int nIndex) {
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
-  Connect();
   int PointerX, PointerY;
   if (!X.Source->CursorPos(PointerX, PointerY)) return 0;
   lpPoint->x = PointerX;
@@ -48,12 +45,11 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
   return 1;
 }
 
+int backend::ScreenPixelsPerInch() { return X.PixelsPerInch; }
+
 // Xft.dpi from the server's resources, as other X programs size their text.
-int backend::ScreenPixelsPerInch() {
-  static int Dpi = 0;
-  if (Dpi) return Dpi;
-  Dpi = 96;
-  Connect();
+int x11::ReadPixelsPerInch() {
+  int Dpi = 96;
   XrmInitialize();
   if (char* Resources = XResourceManagerString(X.Dpy)) {
     XrmDatabase Db = XrmGetStringDatabase(Resources);

@@ -29,7 +29,9 @@ static HINSTANCE Result(int Code) {
   return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(Code));
 }
 
-// Runs in the intermediate process: async-signal-safe calls only.
+// Runs in the intermediate process, a copy of a program that may have other
+// threads: only chdir, posix_spawnp and _exit, none of which takes a lock
+// (malloc's, stdio's) another thread may have held at the fork.
 [[noreturn]] static void SpawnOpener(const char* File, const char* Directory) {
   if (Directory && *Directory && chdir(Directory) != 0) _exit(SePathNotFound);
   char Program[] = "xdg-open";
@@ -50,8 +52,7 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
   if (X.Dpy) XFlush(X.Dpy);  // nothing of ours half-written in the child's copy of the buffer
   pid_t Child = fork();
   if (Child < 0) {
-    backend::ReportProblem(
-        Format("cannot start xdg-open for \"%s\": %s", lpFile, std::strerror(errno)));
+    vcl::Warn("cannot start xdg-open for \"%s\": %s", lpFile, std::strerror(errno));
     return Result(SeOutOfMemory);
   }
   if (Child == 0) SpawnOpener(lpFile, lpDirectory);
@@ -61,8 +62,8 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
   int Code = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : SeOutOfMemory;
   if (Code == 0) return Result(SeStarted);
   if (Code == SeNoAssociation)
-    backend::ReportProblem(Format("cannot open \"%s\": xdg-open is not installed", lpFile));
+    vcl::Warn("cannot open \"%s\": xdg-open is not installed", lpFile);
   if (Code == SePathNotFound)
-    backend::ReportProblem(Format("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory));
+    vcl::Warn("cannot open \"%s\": no directory \"%s\"", lpFile, lpDirectory);
   return Result(Code);
 }

@@ -11,7 +11,8 @@
 
 #include "backends/x11/x11.h"
 
-using backend::TWindowKind;
+using backend::IsSizeable;
+using backend::IsToolWindow;
 using backend::TWindowParams;
 using backend::WindowId;
 
@@ -30,18 +31,22 @@ static void SetAtoms(Window Id, Atom Property, const std::vector<Atom>& Atoms) {
 }
 
 static void MoveResize(const TWin& W) {
-  XMoveResizeWindow(X.Dpy, W.Id, W.X - W.FrameLeft, W.Y - W.FrameTop, static_cast<unsigned>(W.W),
-                    static_cast<unsigned>(W.H));
+  XMoveResizeWindow(X.Dpy, W.Id, W.X, W.Y, static_cast<unsigned>(W.W), static_cast<unsigned>(W.H));
 }
 
+// StaticGravity: a window manager keeps the window itself where we put it
+// and draws its frame outside, so the client area is where the component
+// layer asked (ICCCM 4.1.2.3; with the default NorthWestGravity the frame's
+// corner would go there instead).
 static void SetSizeHints(const TWin& W) {
   XSizeHints* H = XAllocSizeHints();
-  H->flags = USPosition | PPosition | PSize;
-  H->x = W.X - W.FrameLeft;
-  H->y = W.Y - W.FrameTop;
+  H->flags = USPosition | PPosition | PSize | PWinGravity;
+  H->x = W.X;
+  H->y = W.Y;
   H->width = W.W;
   H->height = W.H;
-  if (!W.Sizeable) {
+  H->win_gravity = StaticGravity;
+  if (!IsSizeable(W.Kind)) {
     H->flags |= PMinSize | PMaxSize;
     H->min_width = H->max_width = W.W;
     H->min_height = H->max_height = W.H;
@@ -64,7 +69,7 @@ static void SetMotifHints(const TWin& W, const TWindowParams& P) {
     DecMaximize = 64
   };
   long Hints[5] = {1 | 2, FuncMove, DecBorder | DecTitle, 0, 0};
-  if (W.Sizeable) {
+  if (IsSizeable(W.Kind)) {
     Hints[1] |= FuncResize;
     Hints[2] |= DecResizeH;
   }
@@ -97,10 +102,9 @@ static void SetIcon(Window Id) {
 }
 
 static void SetTitle(Window Id, const std::string& Caption) {
-  std::string Utf8 = ToUtf8(Caption);
   XChangeProperty(X.Dpy, Id, X.Atoms.NetWmName, X.Atoms.Utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(Utf8.data()),
-                  static_cast<int>(Utf8.size()));
+                  reinterpret_cast<const unsigned char*>(Caption.data()),
+                  static_cast<int>(Caption.size()));
   XStoreName(X.Dpy, Id, Caption.c_str());
 }
 
@@ -109,11 +113,9 @@ static void SetTitle(Window Id, const std::string& Caption) {
 using namespace x11;
 
 WindowId backend::NewWindow(const TWindowParams& P) {
-  Connect();
   const TMonitor& Primary = PrimaryMonitor();
   auto W = std::make_unique<TWin>();
   W->Kind = P.Kind;
-  W->Sizeable = P.Kind == TWindowKind::Main ? P.Sizeable : false;
   W->StayOnTop = P.StayOnTop;
   W->X = P.ClientBounds.Left + Primary.X;
   W->Y = P.ClientBounds.Top + Primary.Y;
@@ -126,7 +128,7 @@ WindowId backend::NewWindow(const TWindowParams& P) {
   A.colormap = X.Cmap;
   A.border_pixel = 0;
   A.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                 PointerMotionMask | LeaveWindowMask | PropertyChangeMask;
+                 PointerMotionMask | LeaveWindowMask;
   W->Id = XCreateWindow(X.Dpy, X.Root, W->X, W->Y, static_cast<unsigned>(W->W),
                         static_cast<unsigned>(W->H), 0, X.Depth, InputOutput, X.Vis,
                         CWBackPixmap | CWBitGravity | CWColormap | CWBorderPixel | CWEventMask, &A);
@@ -144,8 +146,7 @@ WindowId backend::NewWindow(const TWindowParams& P) {
   XChangeProperty(X.Dpy, W->Id, X.Atoms.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Pid), 1);
   SetAtoms(W->Id, X.Atoms.NetWmWindowType,
-           {P.Kind == TWindowKind::Main ? X.Atoms.NetWmWindowTypeUtility
-                                        : X.Atoms.NetWmWindowTypeNormal});
+           {IsToolWindow(P.Kind) ? X.Atoms.NetWmWindowTypeUtility : X.Atoms.NetWmWindowTypeNormal});
   if (W->StayOnTop) SetAtoms(W->Id, X.Atoms.NetWmState, {X.Atoms.NetWmStateAbove});
   SetMotifHints(*W, P);
   SetSizeHints(*W);
@@ -185,8 +186,8 @@ void backend::SetWindowClientBounds(WindowId Window, const TRect& R) {
   TWin* W = Live(Window);
   if (!W) return;
   const TMonitor& Primary = PrimaryMonitor();
-  W->X = R.Left + Primary.X + W->FrameLeft;
-  W->Y = R.Top - W->MenuHeight + Primary.Y + W->FrameTop;
+  W->X = R.Left + Primary.X;
+  W->Y = R.Top - W->MenuHeight + Primary.Y;
   W->W = R.Width() > 0 ? R.Width() : 1;
   W->H = (R.Height() > 0 ? R.Height() : 0) + W->MenuHeight;
   if (W->H < 1) W->H = 1;
@@ -255,7 +256,7 @@ void backend::SetWindowEnabled(WindowId Window, bool Enabled) {
 void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
   TWin* W = Live(Window);
   if (!W) return;
-  static std::map<unsigned, ::Cursor> Made;
+  std::map<unsigned, ::Cursor>& Made = X.Cursors;
   unsigned Shape;
   switch (Cursor) {
     case crHandPoint:
@@ -286,7 +287,6 @@ void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
 TRect backend::FrameInsets(const TWindowParams&) { return {0, 0, 0, 0}; }
 
 WindowId backend::WindowAtPoint(TPoint P) {
-  Connect();
   const TMonitor& Primary = PrimaryMonitor();
   int RX = P.X + Primary.X, RY = P.Y + Primary.Y;
   for (auto& [Id, W] : X.Wins)
@@ -305,7 +305,6 @@ TPoint backend::ScreenToClient(WindowId Window, TPoint P) {
 
 void backend::SetApplicationTitle(const std::string& Title) {
   X.AppTitle = Title;
-  if (!X.Dpy) return;
   for (auto& [Id, W] : X.Wins)
     if (!W->Gone) XSetIconName(X.Dpy, Id, Title.c_str());
 }

@@ -1,29 +1,63 @@
-// The X11 back end: its one state, X, and what its files offer each other.
+// The X11 back end: the Linux program's windows, pointer and pixels.
 //
-// Everything the back end knows lives in X (below), as the
-// headless back end keeps its TDesktop: the connection, the atoms, our
-// windows, the monitor layout, the screen source with its recording and
-// pixel reads, and the message loop's wake-up pipe. A file keeps statics of
-// its own only for what no other file may see (the paint in progress, the
-// font cache).
+// What it does:
+// - windows on any X server, with a window manager or none: text through Xft
+//   and fontconfig, our own menu bar, stay-on-top, the icon, the close box;
+// - the pointer and the pixels of the whole screen, from the X server
+//   (RECORD, GetImage on the root) or, in a Wayland session, from the
+//   ScreenCast portal over PipeWire (GNOME's mutter; KDE's portal offers the
+//   same but is untried);
+// - the primary monitor (XRandR 1.5) as the origin of screen coordinates,
+//   followed when the layout changes;
+// - messages on stderr, and what the user must act on also in a message
+//   window of our own when stderr is not a terminal.
+// What it does not:
+// - keys and buttons under Wayland (the screen cast carries the pointer only);
+// - wlroots compositors such as sway (their screen casts carry no pointer);
+// - per-monitor DPI: one Xft.dpi for the screen, read at start-up;
+// - any X screen but the display's default one.
 //
-// Who needs whom, one way only:
-//   display     the connection, opened on first use, and its atoms
-//   diagnostics ReportProblem / ReportFatal, and X errors turned into them
+// Everything the back end knows lives in X (below), as the headless back end
+// keeps its TDesktop: the connection, the atoms, our windows, the monitor
+// layout, the screen source with its recording and pixel reads, and the
+// message loop's wake-up pipe. A file keeps statics of its own only for what
+// no other file may see (the paint in progress, the font cache).
+//
+// Who calls whom. The component layer calls the backend:: functions
+// (window, paint, menubar, fonts, loop, screen, resources, diagnostics) and
+// the Windows API ones (screen, hook, shell); the back end calls back into
+// it only with window events (events, paint) and the hook procedure (hook).
+// Inside:
+//   display     StartUp/ShutDown: opens the connection, interns the atoms,
+//               then calls diagnostics (error handlers), colours, monitor,
+//               screen (the DPI), fonts, loop (the wake-up pipe), pixels and
+//               source (the source's choice)
+//   loop        ProcessMessage/WaitMessage: source (read, poll fds), hook
+//               (input to deliver), monitor (layout events), events (our
+//               windows' events), paint (pending paints)
+//   hook        the journal-record hook: source (start, stop, next input)
+//               and the component layer's hook procedure
+//   events      X events to window events: monitor (the origin), menubar
+//               (a click in the bar), paint (damage, exposures), then the
+//               component layer
+//   window      our top-level windows and their window-manager hints:
+//               monitor, menubar, paint, icon
+//   paint       damage, the back buffer, a window's paint: colours, fonts,
+//               menubar, then the component layer's Paint
+//   menubar     the bar we draw above a client area: fonts, colours
+//   screen      GetDC, GetPixel, GetSystemMetrics, GetCursorPos: source
+//   source      the screen source chosen at start-up (TScreenSource): the X
+//               server's own over record, pixels and monitor, or the screen
+//               cast's (wayland/)
+//   record      the X source's input: RECORD, on a second connection
+//   pixels      the X source's pixel reads, GetImage on the root: monitor,
+//               colours
+//   monitor     the primary monitor (XRandR) and its changes
 //   colours     the visual's pixel format: colours to pixels and back
-//   fonts       fontconfig and Xft: fonts by name, text extents, UTF-8
-//   monitor     the primary monitor (XRandR) and its changes: the origin
-//               of screen coordinates
-//   screen      GetDC, GetPixel, GetSystemMetrics, GetCursorPos, the DPI
-//   source      the screen source chosen at start-up (see TScreenSource)
-//   record      the X screen source's input: the RECORD extension
-//   pixels      the X screen source's pixel reads: GetImage on the root
-//   hook        the journal-record hook over the screen source's input
-//   menubar     the menu bar we draw above a window's client area
-//   window      our top-level windows and their window-manager hints
-//   paint       damage, the back buffer, painting a window
-//   events      X events of our windows turned into window events
-//   loop        the message loop
+//   fonts       fontconfig and Xft: fonts by name, text extents
+//   diagnostics WriteReport, ShowAlert, EndProgram (source, alert); X errors
+//               made fatal through vcl::Fatal
+//   alert       the message window, in a process and connection of its own
 //   icon, shell, resources   MAINICON, ShellExecuteA, the form definitions
 #pragma once
 
@@ -47,20 +81,17 @@
 
 namespace x11 {
 
-// One of our top-level windows. X, Y, W and H are the whole X window in root
+// One of our top-level windows. X, Y, W and H are the whole X window (menu
+// bar and client area, inside any window manager's frame) in root
 // coordinates; the client area starts MenuHeight pixels below its top.
 struct TWin {
   Window Id = 0;
-  backend::TWindowKind Kind = backend::TWindowKind::Main;
-  bool Sizeable = true;
+  backend::TWindowKind Kind = backend::TWindowKind::Window;
   bool StayOnTop = false;
   bool Mapped = false;
   bool Enabled = true;
   bool Gone = false;  // destroyed by someone else
   int X = 0, Y = 0, W = 1, H = 1;
-  // How far a window manager's frame reaches left of and above the window:
-  // positions we ask for and report are the frame's, as on Windows.
-  int FrameLeft = 0, FrameTop = 0;
   // The menu bar: captions and the right edge of each item.
   std::vector<std::string> Menu;
   std::vector<int> MenuRight;
@@ -81,7 +112,7 @@ struct TWin {
 // The atoms we use, interned together when the connection opens.
 struct TAtoms {
   Atom WmProtocols, WmDeleteWindow, Utf8String, MotifWmHints;
-  Atom NetFrameExtents, NetWmName, NetWmIcon, NetWmPid;
+  Atom NetWmName, NetWmIcon, NetWmPid;
   Atom NetWmWindowType, NetWmWindowTypeUtility, NetWmWindowTypeNormal;
   Atom NetWmState, NetWmStateAbove;
 };
@@ -192,14 +223,17 @@ struct TX11 {
   TAtoms Atoms{};
   bool TrueColour = true;  // else colours go through the colormap
   TChannel Red, Green, Blue;
+  int PixelsPerInch = 96;  // Xft.dpi, read at start-up (screen.cpp)
   // Set once the connection cannot be trusted with a request any more.
   bool Dying = false;
 
   // Our windows (window.cpp) and the taskbar title they carry.
   std::map<Window, std::unique_ptr<TWin>> Wins;
   std::string AppTitle = "Tavelo";
+  // The pointer shapes made so far, by their cursor font glyph.
+  std::map<unsigned, Cursor> Cursors;
 
-  // The monitor layout (screen.cpp); RREventBase -1 without XRandR 1.5.
+  // The monitor layout (monitor.cpp); RREventBase -1 without XRandR 1.5.
   TMonitor Primary;
   int RREventBase = -1;
 
@@ -223,13 +257,14 @@ inline TWin* FindWin(Window Id) {
   return I == X.Wins.end() ? nullptr : I->second.get();
 }
 
-// display.cpp
-Display* Connect();
 
-// diagnostics.cpp: the X error handlers, which report through
-// backend::ReportProblem/ReportFatal (messages made with vcl::Format).
+// diagnostics.cpp: the X error handlers, which report through vcl::Fatal.
 using vcl::Format;
 void InstallErrorHandlers();
+
+// alert.cpp: Message in a message window of our own, in a process of its
+// own; returns at once.
+void ShowAlertWindow(const std::string& Message);
 
 // colours.cpp
 void ReadPixelFormat();
@@ -237,10 +272,12 @@ unsigned long PixelOf(std::uint32_t Rgb);
 XftColor XftColorOf(std::uint32_t Rgb);
 COLORREF ColorRefOf(unsigned long Pixel);
 
-// fonts.cpp
+// fonts.cpp: StartFonts at start-up (fontconfig and our aliases),
+// CloseFonts at shut-down.
+void StartFonts();
+void CloseFonts();
 XftFont* OpenFont(const backend::TFontSpec& Font);
 TSize Extent(XftFont* Font, const std::string& Utf8);
-std::string ToUtf8(const std::string& Text);
 
 // monitor.cpp: screen coordinates are root coordinates less the primary
 // monitor's corner.
@@ -257,8 +294,6 @@ extern const TScreenSource XServerSource;
 // know nothing better (source.cpp).
 bool XCursorPos(int& PointerX, int& PointerY);
 void XScreenSize(int& Width, int& Height);
-bool XCursorPos(int& X, int& Y);
-void XScreenSize(int& Width, int& Height);
 
 // record.cpp: the X source's input.
 bool StartRecording(std::string& Why);
@@ -269,13 +304,21 @@ void ReadRecording();
 bool RecordedPending();
 bool NextRecorded(EVENTMSG& Message);
 
-// pixels.cpp: the X source's pixels.
+// pixels.cpp: the X source's pixels, set up at start-up.
+void SetUpPixelReads();
 COLORREF ReadScreenPixel(int X, int Y);
 void ForgetReadAhead();
 // Read-ahead depth at most (0: one request per read, none ahead).
 void SetReadAhead(int Depth);
 int ReadAhead();
 void PixelReadCounts(long& Requests, long& Waits, long& Dropped);
+
+// screen.cpp
+int ReadPixelsPerInch();
+
+// loop.cpp: the wake-up pipe, made at start-up, closed at shut-down.
+void MakeWakePipe();
+void CloseWakePipe();
 
 // hook.cpp
 bool InputPending();

@@ -155,6 +155,7 @@ static void Print(const char* Name, TFigures F, long Frames, long PointerOnly) {
 
 int main(int Argc, char** Argv) {
   int Count = Argc > 1 ? std::atoi(Argv[1]) : 60;
+  Application->Initialize();
   ScreenCanvas = new TCanvas;
   ScreenCanvas->SetHandle(GetDC(nullptr));
   if (!wayland::Active()) Fail("not a Wayland session (run bench/wayland/run)");

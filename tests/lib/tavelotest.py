@@ -7,6 +7,7 @@ TAVELO and XSCENE name the program and the scene helper (build/x11 by default).
 """
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -14,6 +15,7 @@ import time
 
 TAVELO = os.environ.get("TAVELO", "build/x11/tavelo")
 XSCENE = os.environ.get("XSCENE", "build/x11/tests/x11/xscene")
+WITH_XVFB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "with-xvfb")
 
 GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
 # Where the main window sits (its form definition): scenes keep clear of it.
@@ -21,23 +23,20 @@ MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, MAIN_HEIGHT = 252, 119, 216, 85
 
 
 class Desktop:
-    """An Xvfb of our own on a free display, stopped by its process id."""
+    """An Xvfb of our own on a free display (the shared launcher, with-xvfb),
+    stopped by its process id."""
 
     def __init__(self, size="1920x1080x24", extra=()):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset",
-             *extra],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        args = [WITH_XVFB, "--size", size]
+        for arg in extra:
+            args += ["--xvfb", arg]
+        self.launcher = subprocess.Popen(args + ["--serve", "-"], stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, text=True)
+        number, pid = self.launcher.stdout.readline(), self.launcher.stdout.readline()
+        if not pid:
+            raise RuntimeError("Xvfb did not start")
+        self.server_pid = int(pid)
+        self.env = dict(os.environ, DISPLAY=":" + number.strip())
         # Run from a Wayland desktop's terminal, the program would take the
         # screen cast instead of this server.
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE"):
@@ -60,10 +59,20 @@ class Desktop:
     def clients(self):
         return int(self.run(XSCENE, "clients").stdout)
 
+    def alerts(self):
+        """The program's message windows on screen (what a user must act on)."""
+        r = self.run("xdotool", "search", "--onlyvisible", "--classname", "^tavelo-alert$", check=False)
+        return [int(w) for w in r.stdout.split()]
+
+    def signal_server(self, number):
+        """Sends the X server a signal, as a user or the system might."""
+        os.kill(self.server_pid, number)
+
     def stop(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            self.server.wait(timeout=10)
+        if self.launcher.poll() is None:
+            self.launcher.terminate()
+        self.launcher.wait(timeout=10)
+        self.launcher.stdout.close()
 
 
 def read_ppm(path):
@@ -101,12 +110,18 @@ def write_ocr_image(path, w, h, pixels, top):
 class Tavelo:
     """The program under test (TAVELO, or another build of it), started on a desktop."""
 
-    def __init__(self, desktop, env=None, program=None):
+    def __init__(self, desktop, env=None, program=None, terminal=False):
+        """terminal: stderr on a terminal (a pseudo-terminal) instead of a file."""
         self.desktop = desktop
         self.tmp = tempfile.mkdtemp(prefix="tavelo-e2e-")
         self.stderr = open(os.path.join(self.tmp, "stderr"), "w+")
-        self.proc = subprocess.Popen([program or TAVELO], env=env or desktop.env,
-                                     stderr=self.stderr)
+        self.terminal = None
+        target = self.stderr
+        if terminal:
+            self.terminal, target = os.openpty()
+        self.proc = subprocess.Popen([program or TAVELO], env=env or desktop.env, stderr=target)
+        if terminal:
+            os.close(target)
         self.window = self.find_window("Tavelo")
 
     def find_window(self, name, timeout=10):
@@ -207,6 +222,17 @@ class Tavelo:
         self.desktop.run("xdotool", "mousemove", "790", "313", "click", "1")
 
     def errors(self):
+        if self.terminal is not None:
+            text = b""
+            while select.select([self.terminal], [], [], 0)[0]:
+                try:
+                    chunk = os.read(self.terminal, 4096)
+                except OSError:  # the program's end closed the terminal's far side
+                    break
+                if not chunk:
+                    break
+                text += chunk
+            return text.decode().replace("\r\n", "\n")
         self.stderr.flush()
         self.stderr.seek(0)
         return self.stderr.read()
@@ -219,6 +245,9 @@ class Tavelo:
             self.proc.kill()
             self.proc.wait()
         self.stderr.close()
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 

@@ -19,7 +19,8 @@ import tempfile
 import time
 import unittest
 
-from tavelotest import BLUE, GREEN, GREY, TAVELO, XSCENE, Desktop, Tavelo, wait_for
+from tavelotest import (BLUE, GREEN, GREY, MAIN_LEFT, MAIN_TOP, TAVELO, XSCENE, Desktop, Tavelo,
+                        wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -172,12 +173,20 @@ class ExitPaths(unittest.TestCase):
             self.assertNotEqual(code, 0, name)
             self.assertRegex(errors, message, name)
         left = "- (no server)"
+        if server_lives and code != 0:
+            # A fatal end with stderr in a file is also told in a message
+            # window, which outlives the program until the user closes it.
+            alerts = wait_for(desktop.alerts)
+            self.assertEqual(len(alerts), 1, "%s: no message window" % name)
+            poke(desktop, "close", alerts[0])
+            self.assertTrue(wait_for(lambda: not desktop.alerts()), "%s: the message window stays" % name)
         if server_lives:
             contexts = recording_contexts(desktop)
             connections = connections_of(desktop, tavelo.proc.pid)
             left = contexts + connections
             self.assertEqual(contexts, 0, "%s: a recording context left" % name)
             self.assertEqual(connections, 0, "%s: a connection left" % name)
+            wait_for(lambda: desktop.clients() == before, timeout=5)
             self.assertEqual(desktop.clients(), before, name)
         print("exit path %-48s status %-3s contexts and connections left %s" % (name, code, left))
         return 1 if server_lives and left else 0
@@ -237,7 +246,7 @@ class ExitPaths(unittest.TestCase):
             desktop.move(1050, 515)
 
         def end_server(number):
-            return lambda desktop, tavelo: desktop.server.send_signal(number)
+            return lambda desktop, tavelo: desktop.signal_server(number)
 
         lost = r"^tavelo: lost the connection to X display"
         paths = [
@@ -302,6 +311,10 @@ class Faults(unittest.TestCase):
         self.addCleanup(cover.stop)
         manager = WindowManager(self.desktop)
         self.addCleanup(lambda: manager.stop())
+        # Framed late, the window keeps its place; the frame goes around it.
+        window = self.tavelo.window
+        self.assertTrue(wait_for(lambda: client_origin(self.desktop, window) == (MAIN_LEFT, MAIN_TOP)),
+                        client_origin(self.desktop, window))
         self.assertIn("_NET_WM_STATE_ABOVE", wm_state(self.desktop, self.tavelo.window))
         self.assertTrue(wait_for(lambda: above(self.desktop, self.tavelo.window, cover.window)),
                         "the manager did not keep Tavelo above: %s" % stacking(self.desktop))
@@ -442,6 +455,10 @@ class StayOnTop(unittest.TestCase):
         tavelo = Tavelo(desktop)
         self.addCleanup(tavelo.stop)
         main = tavelo.window
+        # The manager frames the window outside: the window itself (menu bar
+        # and client area) is where its form puts it.
+        self.assertTrue(wait_for(lambda: client_origin(desktop, main) == (MAIN_LEFT, MAIN_TOP)),
+                        client_origin(desktop, main))
         cover = Cover(desktop)
         self.addCleanup(cover.stop)
         self.assertTrue(wait_for(lambda: above(desktop, main, cover.window)), stacking(desktop))

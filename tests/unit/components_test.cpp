@@ -83,6 +83,42 @@ TEST_F(Components, AFreedControlUnderThePointerIsForgottenWithoutALeave) {
   EXPECT_EQ(Leaves, 0);
 }
 
+// The geometry rule round trip: the form asks for its client area, the back
+// end reports the client area back (as every back end does after a change),
+// and the form's outer bounds come out as they went in, for every kind of
+// window, with and without a menu bar. A move made by the user lands the
+// form where its client area went.
+TEST_F(Components, TheReportedClientAreaGivesBackTheFormsBounds) {
+  for (TFormBorderStyle Style : {bsSizeable, bsSingle, bsDialog, bsToolWindow, bsSizeToolWin})
+    for (bool WithMenu : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "border style " << Style << (WithMenu ? ", menu bar" : ""));
+      Host->Free();
+      Host = new TForm(Application);
+      Host->SetBorderStyle(Style);
+      if (WithMenu) Host->SetMenu(MenuWith(Host, "File"));
+      Host->Show();
+      Host->SetBounds(100, 50, 300, 200);
+      while (backend::ProcessMessage()) {
+      }
+      TRect Insets = backend::FrameInsets(Window().Params);
+      int Bar = WithMenu ? backend::MenuBarHeight() : 0;
+      EXPECT_EQ(Window().Params.ClientBounds,
+                (TRect{100 + Insets.Left, 50 + Insets.Top + Bar, 400 - Insets.Right, 250 - Insets.Bottom}));
+      EXPECT_EQ((TRect{Host->Left(), Host->Top(), Host->Width(), Host->Height()}), (TRect{100, 50, 300, 200}));
+
+      backend::TWindowEvent Moved;
+      Moved.Kind = backend::TEventKind::Move;
+      Moved.X = -500;
+      Moved.Y = 700;
+      headless::PostWindowEvent(Host->Handle(), Moved);
+      while (backend::ProcessMessage()) {
+      }
+      EXPECT_EQ(Host->Left(), -500 - Insets.Left);
+      EXPECT_EQ(Host->Top(), 700 - Insets.Top - Bar);
+      EXPECT_EQ(Host->Width(), 300);
+    }
+}
+
 TEST_F(Components, ComponentsAndPublishedNamesAreFoundWithoutRegardToCase) {
   Fill->SetName("LTavelo");
   EXPECT_EQ(Host->FindComponent("ltavelo"), Fill);

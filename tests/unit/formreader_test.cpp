@@ -659,6 +659,28 @@ TEST(FormParser, ReadsEverySyntaxOfTheTextFormat) {
   EXPECT_EQ(Root.Children[0].Line, 24);
 }
 
+// Every text leaves the reader as UTF-8: a definition in UTF-8 as it is, any
+// other read as Latin-1 (a byte is the character of its number, as #nnn is).
+TEST(FormParser, TextsComeOutAsUtf8WhateverTheDefinitionsEncoding) {
+  struct TCase {
+    const char* Name;
+    std::string Quoted;  // the bytes between the quotes
+    std::string Expected;
+  } Cases[] = {
+      {"UTF-8", "O programie \xC5\xBC\xC3\xB3\xC5\x82w", "O programie \xC5\xBC\xC3\xB3\xC5\x82w"},
+      {"Latin-1", "Gr\xFC\xDF Gott \xA9", "Gr\xC3\xBC\xC3\x9F Gott \xC2\xA9"},
+      {"a cut UTF-8 sequence", "caf\xC3", "caf\xC3\x83"},
+      {"ASCII", "plain", "plain"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TFormObject Root =
+        ParseFormDefinition("T", "object A: T\n  Caption = '" + C.Quoted + "'#233\nend\n");
+    ASSERT_EQ(Root.Properties.size(), 1u);
+    EXPECT_EQ(Root.Properties[0].Value.Text, C.Expected + "\xC3\xA9");
+  }
+}
+
 TEST(FormParser, NumbersAtTheLimitsOfSixtyFourBits) {
   TFormObject Root = ParseFormDefinition(
       "T", "object A: T\n  Low = -9223372036854775808\n  High = $7FFFFFFFFFFFFFFF\nend\n");

@@ -58,6 +58,8 @@ TEST_F(HookTest, PointerOnADisplayRightOfThePrimaryOverItsOwnColourGivesWidthZer
   EXPECT_EQ(Readout(), "0x57");
 }
 
+// Also shows that the height is measured from the pointer itself: a width
+// walk that moved the hook's point would move every read of the height.
 TEST_F(HookTest, WidthIsMeasuredCompletelyBeforeTheHeight) {
   headless::FillScreenRect(40, 50, 90, 70, Red);
   const TPoint P{60, 55};

@@ -60,7 +60,10 @@ TEST_F(ProgramRun, StartsHooksMeasuresAndRemovesTheHookOnClose) {
   EXPECT_EQ(Request.ThreadId, 0u);
   EXPECT_EQ(HookHandle, Request.Handle);
   EXPECT_EQ(ScreenCanvas->Handle(), GetDC(nullptr));
-  // Hooked before the canvas is bound, both before any window exists.
+  // The back end started once, first; hooked before the canvas is bound,
+  // both before any window exists.
+  EXPECT_EQ(std::count(headless::ApiLog().begin(), headless::ApiLog().end(), "StartUp"), 1);
+  EXPECT_EQ(Position("StartUp"), 0);
   EXPECT_LT(Position("SetWindowsHookExA"), Position("GetDC"));
   EXPECT_LT(Position("GetDC"), Position("NewWindow Tavelo"));
 
@@ -68,7 +71,7 @@ TEST_F(ProgramRun, StartsHooksMeasuresAndRemovesTheHookOnClose) {
   auto& Main = headless::Window(MainWindow());
   EXPECT_TRUE(Main.Visible);
   EXPECT_TRUE(Main.Params.StayOnTop);
-  EXPECT_EQ(Main.Params.Kind, backend::TWindowKind::Main);
+  EXPECT_EQ(Main.Params.Kind, backend::TWindowKind::SizeableToolWindow);
   EXPECT_EQ(Main.MenuBar, std::vector<std::string>{"About"});
   EXPECT_EQ(AboutWindow(), 0u);
 
@@ -79,6 +82,9 @@ TEST_F(ProgramRun, StartsHooksMeasuresAndRemovesTheHookOnClose) {
   EXPECT_EQ(headless::UnhookCalls(), 1);
   EXPECT_LT(Position("HideWindow Tavelo"), Position("UnhookWindowsHookEx"));
   EXPECT_LT(Position("UnhookWindowsHookEx"), Position("FreeWindow Tavelo"));
+  // The back end shut down once, last.
+  EXPECT_EQ(headless::ApiLog().back(), "ShutDown");
+  EXPECT_EQ(std::count(headless::ApiLog().begin(), headless::ApiLog().end(), "ShutDown"), 1);
 }
 
 // A quit signal is only noted by its handler; the loop then closes the main
@@ -175,10 +181,10 @@ TEST_F(ProgramRun, AboutWindowIsModalAndTheReadoutKeepsUpdating) {
   TaveloMain();
   auto& About = headless::Window(AboutWindow());
   EXPECT_EQ(About.Log, (std::vector<std::string>{"created", "shown", "hidden", "shown", "hidden"}));
-  EXPECT_EQ(About.Params.Kind, backend::TWindowKind::Dialog);
+  EXPECT_EQ(About.Params.Kind, backend::TWindowKind::FixedWindow);
   EXPECT_TRUE(About.Params.MinimizeBox);
   EXPECT_TRUE(About.Params.MaximizeBox);
-  EXPECT_FALSE(About.Params.Sizeable);
+  EXPECT_FALSE(backend::IsSizeable(About.Params.Kind));
 }
 
 TEST_F(ProgramRun, ShowModalReturnsCancelWhenClosed) {

@@ -94,14 +94,6 @@ TEST_F(SpanTest, ScreenChangingAfterTheFirstReadCanGiveZero) {
   EXPECT_EQ(SpanWidth({10, 10}), 0);
 }
 
-TEST_F(SpanTest, PointIsTakenByValue) {
-  headless::SetScreenSize(40, 30);
-  const TPoint P{12, 13};
-  SpanWidth(P);
-  SpanHeight(P);
-  EXPECT_EQ(P, (TPoint{12, 13}));
-}
-
 // ---- Reads -----------------------------------------------------------------
 
 struct ReadCase {

@@ -45,8 +45,7 @@ wait_for() {
 
 start_display() {
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE:-1024x768}x24" -nolisten tcp -noreset 3>"$WORK/display" \
-    2>"$WORK/xvfb.log" &
+  "$HERE/../lib/with-xvfb" --size "${SCREEN_SIZE:-1024x768}x24" --serve "$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
   wait_for 10 grep -q '[0-9]' "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=:$(head -1 "$WORK/display")

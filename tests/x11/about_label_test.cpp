@@ -2,7 +2,7 @@
 // New" at height -13, which fontconfig resolves to Liberation Mono. Loaded
 // from the stored form, the label wraps to three lines at its stored width
 // and its automatic height fits exactly those lines. Run on an Xvfb of its
-// own (with-xvfb).
+// own (tests/lib/with-xvfb).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 namespace {
 
 TEST(AboutLabel, AcknowledgementWrapsToThreeLinesInTheRealFont) {
+  Application->Initialize();
   Application->CreateForm(FormaOProgramie);
   const TLabel& Ack = *FormaOProgramie->Label4;
   backend::TFontSpec Font = backend::SpecOf(*Ack.Font());

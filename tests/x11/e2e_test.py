@@ -15,7 +15,7 @@ import time
 import unittest
 
 from tavelotest import (BLUE, GREEN, GREY, MAIN_HEIGHT, MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, RED,
-                        Desktop, Tavelo)
+                        XSCENE, Desktop, Tavelo, wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -168,6 +168,49 @@ class Failures(unittest.TestCase):
                           "the X server has no RECORD extension"])
         tavelo.close()
         self.assertEqual(tavelo.proc.wait(timeout=10), 0)
+
+
+class Alerts(unittest.TestCase):
+    """A fatal X error (another client frees the window's back buffer, the
+    next paint fails) told to a user who reads no stderr."""
+
+    def fail(self, terminal):
+        desktop = Desktop()
+        self.addCleanup(desktop.stop)
+        desktop.scene(GREY)
+        before = desktop.clients()
+        tavelo = Tavelo(desktop, terminal=terminal)
+        self.addCleanup(tavelo.stop)
+        self.assertGreater(int(desktop.run(XSCENE, "free-pixmaps", str(tavelo.window)).stdout), 0)
+        desktop.move(1500, 800)
+        self.assertEqual(tavelo.proc.wait(timeout=10), 1)
+        self.assertRegex(tavelo.errors(), r"^tavelo: X error: ")
+        return desktop, tavelo, before
+
+    def test_with_stderr_in_a_file_a_message_window_says_it_until_closed(self):
+        desktop, tavelo, before = self.fail(terminal=False)
+        alerts = wait_for(desktop.alerts)
+        self.assertEqual(len(alerts), 1)
+        alert = alerts[0]
+        name = desktop.run("xdotool", "getwindowname", str(alert)).stdout.strip()
+        self.assertEqual(name, "Tavelo")
+        # The message itself, read from the screen.
+        w, h, pixels = tavelo.screenshot(alert)
+        text = tavelo.tesseract(w, h, pixels, 6)
+        self.assertRegex(text, r"X\s*error")
+        self.assertIn("OK", text)
+        # OK is at the bottom right, 16 pixels in from both edges.
+        geometry = desktop.run("xdotool", "getwindowgeometry", "--shell", str(alert)).stdout
+        g = dict(line.split("=") for line in geometry.split())
+        x, y = int(g["X"]) + w - 16 - 44, int(g["Y"]) + h - 16 - 14
+        desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.assertTrue(wait_for(lambda: not desktop.alerts()), "the message window stays")
+        self.assertTrue(wait_for(lambda: desktop.clients() == before), "a client of ours is left")
+
+    def test_with_stderr_on_a_terminal_the_line_is_enough(self):
+        desktop, _, before = self.fail(terminal=True)
+        self.assertFalse(wait_for(desktop.alerts, timeout=2))
+        self.assertTrue(wait_for(lambda: desktop.clients() == before), "a client of ours is left")
 
 
 class Monitors(Case):

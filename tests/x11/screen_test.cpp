@@ -1,6 +1,6 @@
 // The screen as the X11 back end offers it: pixel reads on the root window,
 // the primary monitor's size and origin, and the pointer. Run on an Xvfb of
-// its own (with-xvfb), 1920x1080 at 24 bits.
+// its own (tests/lib/with-xvfb), 1920x1080 at 24 bits.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would break its templates.
 #include <X11/Xlib.h>
@@ -25,7 +25,7 @@ struct TBox {
 
 // Paints the root window's background: a flat colour and some boxes.
 void PaintRoot(unsigned long Background, const std::vector<TBox>& Boxes) {
-  Display* D = x11::Connect();
+  Display* D = x11::X.Dpy;
   Window R = x11::X.Root;
   Pixmap P = XCreatePixmap(D, R, 1920, 1080, static_cast<unsigned>(x11::X.Depth));
   GC Gc = XCreateGC(D, P, 0, nullptr);
@@ -48,13 +48,14 @@ void Xrandr(const char* Args) {
   std::string Command = std::string("xrandr ") + Args;
   ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
   // The layout change reaches us as an event; take it as the loop would.
-  XSync(x11::Connect(), False);
+  XSync(x11::X.Dpy, False);
   x11::CheckScreenChanges();
 }
 
 class RootScreen : public ::testing::Test {
  protected:
   void SetUp() override {
+    backend::StartUp();  // once: later calls find it done
     Dc = GetDC(nullptr);
     ASSERT_NE(Dc, nullptr);
     PaintRoot(0x808080, {{100, 200, 30, 40, 0x123456}, {1919, 1079, 1, 1, 0xFEDCBA}});
@@ -164,7 +165,7 @@ void RestoreRoot() {
 
 // A screen that shrinks between a read's bounds check and its request: the
 // reads it takes away give CLR_INVALID, one line says why, and reading goes
-// on (an X error here used to end the program).
+// on: the server's error does not end the program.
 TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
   ASSERT_EQ(GetPixel(Dc, 1500, 500), 0x808080u);  // on the screen before it shrinks
   bool Shrunk = false;

@@ -15,6 +15,7 @@
 #include "backends/x11/wayland/portal.h"
 #include "backends/x11/wayland/screenmap.h"
 #include "vcl/backend.h"
+#include "vcl/diagnostics.h"
 
 namespace wayland {
 
@@ -39,7 +40,7 @@ static long long Now() {
   return T.tv_sec * 1000000000LL + T.tv_nsec;
 }
 
-// Asked on every pixel read: looked up once.
+// Asked when the screen source is chosen at start-up.
 bool Active() {
   static const bool Wayland = [] {
     const char* Display = std::getenv("WAYLAND_DISPLAY");
@@ -49,7 +50,7 @@ bool Active() {
   return Wayland;
 }
 
-static void Say(const std::string& Why) { backend::ReportProblem(Why); }
+static void Say(const std::string& Why) { vcl::Warn("%s", Why.c_str()); }
 
 // The permission the desktop gave, kept where the platform keeps state, not
 // among the program's settings.
