@@ -18,6 +18,7 @@
 // with what the hooks told; a movement they missed wakes the program's
 // thread all the same, and after a while of movement with no hook call at
 // all the hook is installed again.
+// https://learn.microsoft.com/windows/win32/winmsg/lowlevelmouseproc (LowLevelHooksTimeout)
 #define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include "backends/win32/hook.h"
 
@@ -192,6 +193,9 @@ DWORD WINAPI HookThread(LPVOID Param) {
 
 // Starts the hook thread with its hook; false, with the system's error, if
 // no hook could be installed.
+// A journal hook is called on the thread that installed it, so it too
+// answers here.
+// https://learn.microsoft.com/windows/win32/winmsg/journalrecordproc
 bool StartHookThread(DWORD& Error) {
   if (W.Hooks.Thread != nullptr) return true;
   if (!W.Hooks.LockMade) {
