@@ -20,6 +20,10 @@ constexpr int MDT_EFFECTIVE_DPI = 0;  // MONITOR_DPI_TYPE
 }  // namespace
 
 void LookUpDpiFunctions() {
+  HDC Screen = GetDC(nullptr);
+  int Read = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
+  if (Screen != nullptr) ReleaseDC(nullptr, Screen);
+  W.SystemDpi = Read > 0 ? static_cast<UINT>(Read) : 96u;
   LookUp(W.Dpi.GetDpiForWindow, "user32.dll", "GetDpiForWindow");
   LookUp(W.Dpi.AdjustWindowRectExForDpi, "user32.dll", "AdjustWindowRectExForDpi");
   LookUp(W.Dpi.EnableNonClientDpiScaling, "user32.dll", "EnableNonClientDpiScaling");
@@ -27,16 +31,7 @@ void LookUpDpiFunctions() {
   LookUp(W.Dpi.GetDpiForMonitor, "shcore.dll", "GetDpiForMonitor");
 }
 
-// Fixed for the session (it changes only at the next log-on), so asked once.
-UINT SystemDpi() {
-  static const UINT Dpi = [] {
-    HDC Screen = GetDC(nullptr);
-    int Read = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
-    if (Screen != nullptr) ReleaseDC(nullptr, Screen);
-    return Read > 0 ? static_cast<UINT>(Read) : 96u;
-  }();
-  return Dpi;
-}
+UINT SystemDpi() { return W.SystemDpi; }
 
 UINT WindowDpi(HWND Handle) {
   if (W.Dpi.GetDpiForWindow != nullptr) {

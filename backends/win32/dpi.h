@@ -7,7 +7,8 @@
 
 namespace win32 {
 
-// Fills W.Dpi with what this system has (at start-up).
+// Reads the system's density and fills W.Dpi with what this system has (at
+// start-up).
 void LookUpDpiFunctions();
 
 UINT SystemDpi();

@@ -8,13 +8,14 @@
 namespace backend {
 
 // Windows connects a program to its desktop before it starts: start-up
-// makes COM ready for the shell on this thread, looks up the density
-// functions of later systems, and makes the application window WakeUp posts
+// makes COM ready for the shell on this thread, reads the densities, makes
+// the DC text is measured in, and makes the application window WakeUp posts
 // to, so that WakeUp, called on a console control handler's thread, makes
 // nothing. The system frees our windows and classes when the process ends.
 void StartUp() {
   win32::InitialiseCom();
   win32::LookUpDpiFunctions();
+  win32::MakeMeasuringDC();
   win32::ApplicationWindow();
 }
 

@@ -19,7 +19,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
@@ -76,14 +80,28 @@ struct THooks {
   DWORD LatestTime = 0;
 };
 
+// Fonts by name, height, style bits and charset.
+using TFontKey = std::tuple<std::string, int, std::uint32_t, int>;
+
 // The back end's state, one per process, as the system's objects it stands for.
 struct TWin32 {
+  // Windows (window.cpp).
   HWND ApplicationWindow = nullptr;
-  HWND MainWindow = nullptr;  // the first Main window made: the taskbar's Close goes there
+  HWND MainWindow = nullptr;  // the first main window made: the taskbar's Close goes there
   std::string ApplicationTitle;
+  bool ClassesRegistered = false;
   int CallDepth = 0;  // back-end calls in progress (TBackendCall)
   bool ComReady = false;
+  // Densities (dpi.cpp): the system's, fixed for the session (it changes only
+  // at the next log-on), and the functions of later systems.
+  UINT SystemDpi = 96;
   TDpiApi Dpi;
+  // Painting (paint.cpp): fonts made once and kept for the run, faces
+  // already checked against what the system chose, a DC for measuring text.
+  std::map<TFontKey, HFONT> Fonts;
+  std::set<std::string> FacesChecked;
+  HDC MeasuringDC = nullptr;
+  // The input hook (hook.cpp).
   THooks Hooks;
 };
 
@@ -149,6 +167,8 @@ void RemoveInputHooks();
 
 // COM for the shell's "open" (ShellExecute), on the program's thread, at start-up.
 void InitialiseCom();
+// The DC text is measured in outside painting, made at start-up.
+void MakeMeasuringDC();
 
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
 std::wstring Widen(const std::string& Text);

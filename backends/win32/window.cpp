@@ -174,8 +174,7 @@ LRESULT CALLBACK ApplicationWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPA
 }
 
 void RegisterClasses() {
-  static bool Registered = false;
-  if (Registered) return;
+  if (W.ClassesRegistered) return;
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
   Class.hInstance = GetModuleHandleA(nullptr);
@@ -192,7 +191,7 @@ void RegisterClasses() {
   Class.lpfnWndProc = ApplicationWindowProc;
   Class.lpszClassName = ApplicationClassName;
   if (RegisterClassExW(&Class) == 0) ReportLastError("RegisterClassEx (application window)");
-  Registered = true;
+  W.ClassesRegistered = true;
 }
 
 DWORD StyleOf(const backend::TWindowParams& P) {
