@@ -15,8 +15,19 @@ void WriteReport(const std::string& Line) {
   OutputDebugStringW(win32::Widen(Line).c_str());
 }
 
+namespace {
+
+// A message box is owned by the main window where there is one, so that it
+// comes up over it and the main window takes no input meanwhile.
+HWND BoxOwner() {
+  HWND Main = win32::W.MainWindow;
+  return Main != nullptr && IsWindow(Main) ? Main : nullptr;
+}
+
+}  // namespace
+
 void ShowAlert(const std::string& Message) {
-  MessageBoxW(nullptr, win32::Widen(Message).c_str(), L"Tavelo",
+  MessageBoxW(BoxOwner(), win32::Widen(Message).c_str(), L"Tavelo",
               MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
@@ -24,7 +35,7 @@ void EndProgram(const std::string& Alert) {
   // The desktop first: no hook of ours may outlive us while the box waits.
   win32::RemoveInputHooks();
   if (!Alert.empty())
-    MessageBoxW(nullptr, win32::Widen(Alert).c_str(), L"Tavelo",
+    MessageBoxW(BoxOwner(), win32::Widen(Alert).c_str(), L"Tavelo",
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
   ExitProcess(1);
 }

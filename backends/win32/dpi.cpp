@@ -1,42 +1,55 @@
 #include "backends/win32/dpi.h"
 
+#include "backends/win32/win32.h"
+
 namespace win32 {
 namespace {
 
-using TGetDpiForWindow = UINT(WINAPI*)(HWND);
-using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-
 template <class F>
-F User32Function(const char* Name) {
+void LookUp(F& Function, const char* Dll, const char* Name) {
+  HMODULE Module = GetModuleHandleA(Dll);
+  if (Module == nullptr) Module = LoadLibraryA(Dll);
   // Cast through a generic function pointer: GetProcAddress's own type has no parameters.
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), Name)));
+  Function = Module != nullptr
+                 ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
+                 : nullptr;
 }
 
-const auto GetDpiForWindowIfAny = User32Function<TGetDpiForWindow>("GetDpiForWindow");
-const auto AdjustWindowRectExForDpiIfAny =
-    User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+constexpr int MDT_EFFECTIVE_DPI = 0;  // MONITOR_DPI_TYPE
 
 }  // namespace
 
-// Fixed for the session (it changes only at the next log-on), so asked once.
-UINT SystemDpi() {
-  static const UINT Dpi = [] {
-    HDC Screen = GetDC(nullptr);
-    int Read = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
-    if (Screen != nullptr) ReleaseDC(nullptr, Screen);
-    return Read > 0 ? static_cast<UINT>(Read) : 96u;
-  }();
-  return Dpi;
+void LookUpDpiFunctions() {
+  HDC Screen = GetDC(nullptr);
+  int Read = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
+  if (Screen != nullptr) ReleaseDC(nullptr, Screen);
+  W.SystemDpi = Read > 0 ? static_cast<UINT>(Read) : 96u;
+  LookUp(W.Dpi.GetDpiForWindow, "user32.dll", "GetDpiForWindow");
+  LookUp(W.Dpi.AdjustWindowRectExForDpi, "user32.dll", "AdjustWindowRectExForDpi");
+  LookUp(W.Dpi.EnableNonClientDpiScaling, "user32.dll", "EnableNonClientDpiScaling");
+  // https://learn.microsoft.com/windows/win32/api/shellscalingapi/nf-shellscalingapi-getdpiformonitor
+  LookUp(W.Dpi.GetDpiForMonitor, "shcore.dll", "GetDpiForMonitor");
 }
 
+UINT SystemDpi() { return W.SystemDpi; }
+
 UINT WindowDpi(HWND Handle) {
-  UINT Dpi = GetDpiForWindowIfAny != nullptr ? GetDpiForWindowIfAny(Handle) : 0;
-  return Dpi != 0 ? Dpi : SystemDpi();
+  if (W.Dpi.GetDpiForWindow != nullptr) {
+    UINT Dpi = W.Dpi.GetDpiForWindow(Handle);
+    if (Dpi != 0) return Dpi;
+  }
+  if (W.Dpi.GetDpiForMonitor != nullptr) {
+    UINT X = 0, Y = 0;
+    HMONITOR Monitor = MonitorFromWindow(Handle, MONITOR_DEFAULTTONEAREST);
+    if (Monitor != nullptr && SUCCEEDED(W.Dpi.GetDpiForMonitor(Monitor, MDT_EFFECTIVE_DPI, &X, &Y)) && Y != 0)
+      return Y;
+  }
+  return SystemDpi();
 }
 
 void AdjustWindowRectForDpi(RECT& Rect, DWORD Style, bool Menu, DWORD ExStyle, UINT Dpi) {
-  if (AdjustWindowRectExForDpiIfAny != nullptr &&
-      AdjustWindowRectExForDpiIfAny(&Rect, Style, Menu, ExStyle, Dpi))
+  if (W.Dpi.AdjustWindowRectExForDpi != nullptr &&
+      W.Dpi.AdjustWindowRectExForDpi(&Rect, Style, Menu, ExStyle, Dpi))
     return;
   // Without the system's help: its metrics at the system density, scaled.
   RECT Client = Rect;
@@ -47,6 +60,13 @@ void AdjustWindowRectForDpi(RECT& Rect, DWORD Style, bool Menu, DWORD ExStyle, U
   Rect.top = Client.top - MulDiv(Client.top - Rect.top, Dpi, System);
   Rect.right = Client.right + MulDiv(Rect.right - Client.right, Dpi, System);
   Rect.bottom = Client.bottom + MulDiv(Rect.bottom - Client.bottom, Dpi, System);
+}
+
+void EnableNonClientScaling(HWND Handle) {
+  // Under per-monitor v2 (Windows 10 1703 and later) the system does this
+  // itself, and the call does no harm there.
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablenonclientdpiscaling
+  if (W.Dpi.EnableNonClientDpiScaling != nullptr) W.Dpi.EnableNonClientDpiScaling(Handle);
 }
 
 }  // namespace win32

@@ -5,8 +5,9 @@
 // altogether), so a program that relies on one would run without ever seeing
 // the pointer move. These stand in for the system's calls: a journal-record
 // hook is still asked for first, and where it is refused, or the user cancels
-// it later, a low-level mouse hook takes its place and its movements reach
-// the program's hook procedure as journal records would.
+// it later, a low-level mouse hook takes its place. Either is answered by a
+// thread of the back end's own, and the movements reach the program's hook
+// procedure on the program's thread, as journal records would.
 // winapi/winapi.h routes the program's calls here by name.
 #pragma once
 
@@ -21,5 +22,10 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
 // Makes every later journal-record hook request fail, as on current Windows,
 // so that the fallback can be tried where journal hooks still work.
 void RefuseJournalRecordHooks();
+
+// For tests: the hook thread then removes its hook, without a word, when
+// its thread gets the registered message "TaveloTestDropHook", as Windows
+// removes a low-level hook that answered late.
+void AllowTestHookRemoval();
 
 }  // namespace tavelo_win32

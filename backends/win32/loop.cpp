@@ -1,25 +1,38 @@
 // The message loop: one message at a time, waiting, and waking a wait.
 #include <windows.h>
+#include <objbase.h>
 
+#include "backends/win32/dpi.h"
 #include "backends/win32/win32.h"
 
 namespace backend {
 
-// Windows connects a program to its desktop before it starts: start-up only
-// makes the application window WakeUp posts to, so that WakeUp, called on a
-// console control handler's thread, makes nothing. The system frees our
-// windows and classes when the process ends.
-void StartUp() { win32::ApplicationWindow(); }
-void ShutDown() {}
+// Windows connects a program to its desktop before it starts: start-up
+// makes COM ready for the shell on this thread, reads the densities, makes
+// the DC text is measured in, and makes the application window WakeUp posts
+// to, so that WakeUp, called on a console control handler's thread, makes
+// nothing. The system frees our windows and classes when the process ends.
+void StartUp() {
+  win32::InitialiseCom();
+  win32::LookUpDpiFunctions();
+  win32::MakeMeasuringDC();
+  win32::ApplicationWindow();
+}
+
+void ShutDown() {
+  if (win32::W.ComReady) CoUninitialize();
+  win32::W.ComReady = false;
+}
 
 bool ProcessMessage() {
   MSG Msg;
   if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
   // The loop ends through the component layer, not WM_QUIT; thread
-  // messages have no window of ours to go to. One matters: the user has
-  // cancelled the journal-record hook.
+  // messages have no window of ours to go to. A cancelled journal hook is
+  // the hook thread's to handle (the system tells the thread that installed
+  // it); should one come here, it goes on there.
   if (Msg.hwnd == nullptr) {
-    if (Msg.message == WM_CANCELJOURNAL) win32::JournalHookCancelled();
+    if (Msg.message == WM_CANCELJOURNAL) win32::ForwardCancelJournal();
     return true;
   }
   TranslateMessage(&Msg);

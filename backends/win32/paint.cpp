@@ -10,14 +10,11 @@
 namespace win32 {
 namespace {
 
-using TFontKey = std::tuple<std::string, int, std::uint32_t, int>;
-
 // Fonts are made once per name, height, style and charset and kept for the run.
 HFONT FontFor(const backend::TFontSpec& Font) {
-  static std::map<TFontKey, HFONT> Cache;
   TFontKey Key{Font.Name, Font.Height, Font.Style.ToBits(), Font.Charset};
-  auto Found = Cache.find(Key);
-  if (Found != Cache.end()) return Found->second;
+  auto Found = W.Fonts.find(Key);
+  if (Found != W.Fonts.end()) return Found->second;
 
   LOGFONTW Log{};
   Log.lfHeight = Font.Height;
@@ -37,30 +34,27 @@ HFONT FontFor(const backend::TFontSpec& Font) {
     ReportLastError(("CreateFontIndirect for \"" + Font.Name + "\"").c_str());
     Handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   }
-  Cache.emplace(Key, Handle);
+  W.Fonts.emplace(Key, Handle);
   return Handle;
 }
 
 // The system always finds some font; say so once when it is not the one asked for.
 void CheckFace(HDC DC, const std::string& Name) {
-  static std::set<std::string> Checked;
-  if (!Checked.insert(Name).second) return;
+  if (!W.FacesChecked.insert(Name).second) return;
   wchar_t Face[LF_FACESIZE] = L"";
   GetTextFaceW(DC, LF_FACESIZE, Face);
-  if (lstrcmpiW(Face, Widen(Name).c_str()) != 0) {
-    char Narrow[LF_FACESIZE * 3] = "";
-    WideCharToMultiByte(CP_UTF8, 0, Face, -1, Narrow, sizeof Narrow, nullptr, nullptr);
-    vcl::Warn("font \"%s\" is not installed; drawing with \"%s\"", Name.c_str(), Narrow);
-  }
+  if (lstrcmpiW(Face, Widen(Name).c_str()) != 0)
+    vcl::Warn("font \"%s\" is not installed; drawing with \"%s\"", Name.c_str(), Narrow(Face).c_str());
 }
 
-// A DC for measuring text outside painting.
-HDC MeasuringDC() {
-  static HDC DC = CreateCompatibleDC(nullptr);
-  return DC;
-}
+HDC MeasuringDC() { return W.MeasuringDC; }
 
 }  // namespace
+
+void MakeMeasuringDC() {
+  W.MeasuringDC = CreateCompatibleDC(nullptr);
+  if (W.MeasuringDC == nullptr) ReportLastError("CreateCompatibleDC (for measuring text)");
+}
 
 void PaintWindow(HWND Handle, TWindowData& Data) {
   PAINTSTRUCT Paint;

@@ -5,18 +5,25 @@
 //   application window, which carries the taskbar entry), menus, fonts;
 // - per-monitor DPI: the manifest declares it, and a window follows a move
 //   to a display of another density (WM_DPICHANGED);
-// - the journal-record hook, and a low-level mouse hook on a thread of its
-//   own where the system refuses or cancels the journal hook;
+// - the journal-record hook, or a low-level mouse hook where the system
+//   refuses or cancels it, both on a thread of their own that also watches
+//   the pointer for movements a silent hook missed (hook.cpp);
 // - messages on stderr and through OutputDebugString, and what the user must
-//   act on in a message box.
-// What it does not: keys and buttons once the low-level mouse hook has taken
-// over (it sees movements only); start-up makes nothing but the application
-// window (the system connects a program to its desktop before it starts).
+//   act on in a message box owned by the main window.
+// What it does not: keys and buttons (the hooks pass movements only on to
+// the program's procedure); start-up makes nothing but the application
+// window, with COM for the shell (the system connects a program to its
+// desktop before it starts).
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
@@ -27,6 +34,78 @@ namespace win32 {
 constexpr UINT WM_TAVELO_WAKEUP = WM_APP + 1;    // to the application window
 constexpr UINT WM_TAVELO_GEOMETRY = WM_APP + 2;  // to a form's window: report its geometry
 constexpr UINT WM_TAVELO_DPI = WM_APP + 3;       // to a form's window: check its display's density
+// To the application window from the hook thread: what became of the input
+// hook (WParam a THookNote, LParam the system's error code where one failed).
+constexpr UINT WM_TAVELO_HOOK_NOTE = WM_APP + 4;
+// The application window's timer that waits for the pointer to arrive.
+constexpr UINT_PTR SettleTimer = 1;
+
+enum THookNote : WPARAM {
+  JournalCancelled,    // the user cancelled the journal hook; the low-level one took over
+  JournalStopped,      // the journal hook went silent; the low-level one took over
+  LowLevelReinstalled, // the low-level hook went silent and was installed again
+  NoHookLeft,          // none of them could be installed again (LParam: the error)
+  UnhookFailed,        // removing the silent hook failed (LParam: the error)
+};
+
+// The Windows functions of later systems than Windows 7, looked up at start
+// (null where missing); tests put stand-ins here.
+struct TDpiApi {
+  UINT(WINAPI* GetDpiForWindow)(HWND) = nullptr;                           // Windows 10 1607
+  BOOL(WINAPI* AdjustWindowRectExForDpi)(LPRECT, DWORD, BOOL, DWORD, UINT) = nullptr;  // 10 1607
+  BOOL(WINAPI* EnableNonClientDpiScaling)(HWND) = nullptr;                 // Windows 10 1607
+  HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;  // 8.1, shcore.dll
+};
+
+// The input hook (hook.cpp). The program's thread sets the first group; the
+// hook thread and its hook procedures share the second with it.
+struct THooks {
+  HOOKPROC ProgramProc = nullptr;  // the program's procedure, while it has a hook
+  HHOOK ProgramHandle = nullptr;   // the handle the program was given, one of our own
+  bool RefuseJournal = false;      // as on current Windows (a test build)
+  UINT TestDropMessage = 0;        // a test build's "remove your hook silently"
+  int SyntheticCalls = 0;          // depth of our own calls of the program's procedure
+  bool Settling = false;           // waiting for the pointer to reach the noted point
+  DWORD SettleStart = 0;
+  HANDLE Thread = nullptr;
+  DWORD ThreadId = 0;
+
+  HWND WakeTarget = nullptr;
+  std::atomic<bool> Delivering{false};  // hook procedures pass movements on
+  std::atomic<bool> MovePending{false};
+  std::atomic<unsigned> HookCalls{0};   // calls of our hook procedures, for the watch
+  CRITICAL_SECTION Lock{};              // guards Latest and LatestTime
+  bool LockMade = false;
+  POINT Latest{};
+  DWORD LatestTime = 0;
+};
+
+// Fonts by name, height, style bits and charset.
+using TFontKey = std::tuple<std::string, int, std::uint32_t, int>;
+
+// The back end's state, one per process, as the system's objects it stands for.
+struct TWin32 {
+  // Windows (window.cpp).
+  HWND ApplicationWindow = nullptr;
+  HWND MainWindow = nullptr;  // the first main window made: the taskbar's Close goes there
+  std::string ApplicationTitle;
+  bool ClassesRegistered = false;
+  int CallDepth = 0;  // back-end calls in progress (TBackendCall)
+  bool ComReady = false;
+  // Densities (dpi.cpp): the system's, fixed for the session (it changes only
+  // at the next log-on), and the functions of later systems.
+  UINT SystemDpi = 96;
+  TDpiApi Dpi;
+  // Painting (paint.cpp): fonts made once and kept for the run, faces
+  // already checked against what the system chose, a DC for measuring text.
+  std::map<TFontKey, HFONT> Fonts;
+  std::set<std::string> FacesChecked;
+  HDC MeasuringDC = nullptr;
+  // The input hook (hook.cpp).
+  THooks Hooks;
+};
+
+inline TWin32 W;
 
 // Menu command identifiers: the menu bar's Index-th item has FirstMenuCommand + Index.
 constexpr UINT FirstMenuCommand = 100;
@@ -42,6 +121,11 @@ struct TWindowData {
   backend::TWindowParams Params;
   HCURSOR Cursor = nullptr;
   bool TrackingLeave = false;
+  // The window that was active when this one was shown, given back the
+  // activation when this one hides; and whether it was disabled then (for
+  // this window's modal run, and so enabled again before this one hides).
+  HWND ActiveBefore = nullptr;
+  bool ActiveBeforeDisabled = false;
   // The paint DC while a Paint event is dispatched, else null.
   HDC PaintDC = nullptr;
 };
@@ -71,17 +155,28 @@ void ReportGeometry(HWND Handle);
 void PaintWindow(HWND Handle, TWindowData& Data);
 
 // The hook layer (hook.cpp). DeliverPendingMouseMove runs the program's hook
-// procedure for the latest movement the low-level hook noted, if one is
-// pending; JournalHookCancelled takes WM_CANCELJOURNAL; NoteWindowMouseMove
-// is told of each movement over our windows, which a live journal hook has
-// recorded first; RemoveInputHooks removes whatever hook is installed.
+// procedure for the latest movement the hook thread noted, if one is pending
+// (also on the settle timer); HandleHookNote reports a WM_TAVELO_HOOK_NOTE;
+// ForwardCancelJournal hands a WM_CANCELJOURNAL that reached the program's
+// thread to the hook thread, whose hook it concerns; RemoveInputHooks
+// removes whatever hook is installed.
 void DeliverPendingMouseMove();
-void JournalHookCancelled();
-void NoteWindowMouseMove(POINT ScreenPoint);
+void HandleHookNote(WPARAM Note, LPARAM Error);
+void ForwardCancelJournal();
 void RemoveInputHooks();
+
+// COM for the shell's "open" (ShellExecute), on the program's thread, at start-up.
+void InitialiseCom();
+// The DC text is measured in outside painting, made at start-up.
+void MakeMeasuringDC();
 
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
 std::wstring Widen(const std::string& Text);
+std::string Narrow(const wchar_t* Text);
+
+// The system's own text for an error code (FormatMessageW), in UTF-8,
+// without the final line break; "error N" where it has none.
+std::string SystemMessage(DWORD Code);
 
 // Reports a failed system call (vcl::Warn) with the system's own message.
 void ReportLastError(const char* What);

@@ -1,5 +1,6 @@
 // Form windows and the application window.
 #include <windows.h>
+#include <objbase.h>
 #include <windowsx.h>
 
 #include <exception>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr wchar_t FormClassName[] = L"TaveloForm";
 constexpr wchar_t ApplicationClassName[] = L"TaveloApplication";
-
-HWND GApplicationWindow = nullptr;
-HWND GMainWindow = nullptr;  // the first Main window made: the taskbar's Close goes there
-std::string GApplicationTitle;
-int GCallDepth = 0;
 
 HICON ProgramIcon(int Size) {
   HANDLE Icon = LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, Size, Size, 0);
@@ -75,6 +71,7 @@ const TButtonMessage* FindButtonMessage(UINT Msg) {
 void FollowDpi(HWND Handle, TWindowData& Data, UINT Dpi, const RECT* Suggested);
 
 LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) EnableNonClientScaling(Handle);
   TWindowData* Data = DataOf(Handle);
   if (Data == nullptr) return DefWindowProcW(Handle, Msg, WParam, LParam);
 
@@ -116,9 +113,6 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
       ReportGeometry(Handle);
       return 0;
     case WM_MOUSEMOVE: {
-      POINT OnScreen{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
-      ClientToScreen(Handle, &OnScreen);
-      NoteWindowMouseMove(OnScreen);
       if (!Data->TrackingLeave) {
         // Leaving sends WM_MOUSELEAVE, which wakes the loop, so the idle
         // step learns that the pointer has left our controls.
@@ -160,20 +154,27 @@ LRESULT CALLBACK ApplicationWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPA
     case WM_TAVELO_WAKEUP:
       DeliverPendingMouseMove();
       return 0;
+    case WM_TIMER:
+      if (WParam != SettleTimer) break;
+      DeliverPendingMouseMove();
+      return 0;
+    case WM_TAVELO_HOOK_NOTE:
+      HandleHookNote(WParam, LParam);
+      return 0;
     case WM_CLOSE:
       // Close on the taskbar entry closes the main window, as its close box
       // does, unless a modal window has it disabled.
-      if (GMainWindow != nullptr && IsWindowEnabled(GMainWindow))
-        PostMessageA(GMainWindow, WM_CLOSE, 0, 0);
+      if (W.MainWindow != nullptr && IsWindowEnabled(W.MainWindow))
+        PostMessageA(W.MainWindow, WM_CLOSE, 0, 0);
       return 0;
     default:
-      return DefWindowProcW(Handle, Msg, WParam, LParam);
+      break;
   }
+  return DefWindowProcW(Handle, Msg, WParam, LParam);
 }
 
 void RegisterClasses() {
-  static bool Registered = false;
-  if (Registered) return;
+  if (W.ClassesRegistered) return;
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
   Class.hInstance = GetModuleHandleA(nullptr);
@@ -190,7 +191,7 @@ void RegisterClasses() {
   Class.lpfnWndProc = ApplicationWindowProc;
   Class.lpszClassName = ApplicationClassName;
   if (RegisterClassExW(&Class) == 0) ReportLastError("RegisterClassEx (application window)");
-  Registered = true;
+  W.ClassesRegistered = true;
 }
 
 DWORD StyleOf(const backend::TWindowParams& P) {
@@ -264,9 +265,9 @@ void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
   }
 }
 
-TBackendCall::TBackendCall() { ++GCallDepth; }
-TBackendCall::~TBackendCall() { --GCallDepth; }
-bool TBackendCall::Active() { return GCallDepth > 0; }
+TBackendCall::TBackendCall() { ++W.CallDepth; }
+TBackendCall::~TBackendCall() { --W.CallDepth; }
+bool TBackendCall::Active() { return W.CallDepth > 0; }
 
 TWindowData* DataOf(HWND Handle) {
   if (Handle == nullptr) return nullptr;
@@ -278,20 +279,20 @@ TWindowData* DataOf(HWND Handle) {
 TWindowData* DataOf(backend::WindowId Window) { return DataOf(HandleOf(Window)); }
 
 HWND ApplicationWindow() {
-  if (GApplicationWindow != nullptr) return GApplicationWindow;
+  if (W.ApplicationWindow != nullptr) return W.ApplicationWindow;
   RegisterClasses();
   // Zero-sized but visible once shown: a visible, unowned window without
   // WS_EX_TOOLWINDOW is what gets a taskbar entry, and the forms it owns
   // (the tool window among them) then need none of their own. It lies off
   // the screens, where systems that draw it as a pixel (Wine) do not put
   // that pixel into anything measured.
-  GApplicationWindow = CreateWindowExW(
-      0, ApplicationClassName, Widen(GApplicationTitle).c_str(),
+  W.ApplicationWindow = CreateWindowExW(
+      0, ApplicationClassName, Widen(W.ApplicationTitle).c_str(),
       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
       GetSystemMetrics(SM_XVIRTUALSCREEN) - 100, GetSystemMetrics(SM_YVIRTUALSCREEN) - 100, 0, 0,
       nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (GApplicationWindow == nullptr) ReportLastError("CreateWindowEx (application window)");
-  return GApplicationWindow;
+  if (W.ApplicationWindow == nullptr) ReportLastError("CreateWindowEx (application window)");
+  return W.ApplicationWindow;
 }
 
 void ShowApplicationWindow() {
@@ -329,14 +330,43 @@ void ReportGeometry(HWND Handle) {
   }
 }
 
+std::string SystemMessage(DWORD Code) {
+  // The wide call: the narrow one gives the text in the system's code page.
+  // https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-formatmessagew
+  wchar_t Text[512] = L"";
+  DWORD Length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                Code, 0, Text, 512, nullptr);
+  std::string Reason = Length > 0 ? Narrow(Text) : std::string();
+  while (!Reason.empty() && (Reason.back() == '\n' || Reason.back() == '\r' || Reason.back() == ' '))
+    Reason.pop_back();
+  std::string Number = "error " + std::to_string(Code);
+  return Reason.empty() ? Number : Reason + " (" + Number + ")";
+}
+
 void ReportLastError(const char* What) {
   DWORD Code = GetLastError();
-  char Text[512] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Code, 0, Text,
-                 sizeof Text, nullptr);
-  std::string Reason = Text;
-  while (!Reason.empty() && (Reason.back() == '\n' || Reason.back() == '\r')) Reason.pop_back();
-  vcl::Warn("%s failed (error %lu): %s", What, static_cast<unsigned long>(Code), Reason.c_str());
+  vcl::Warn("%s failed: %s", What, SystemMessage(Code).c_str());
+}
+
+std::string Narrow(const wchar_t* Text) {
+  int Length = WideCharToMultiByte(CP_UTF8, 0, Text, -1, nullptr, 0, nullptr, nullptr);
+  if (Length <= 1) return {};
+  std::string Result(static_cast<std::size_t>(Length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, Text, -1, Result.data(), Length, nullptr, nullptr);
+  Result.pop_back();  // the terminating zero
+  return Result;
+}
+
+void InitialiseCom() {
+  if (W.ComReady) return;
+  // ShellExecute may hand the request to shell extensions that need COM in
+  // a single-threaded apartment.
+  // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexw
+  HRESULT Result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (FAILED(Result))
+    vcl::Warn("CoInitializeEx failed: %s; opening a web address may fail",
+              SystemMessage(static_cast<DWORD>(Result)).c_str());
+  W.ComReady = SUCCEEDED(Result);
 }
 
 std::wstring Widen(const std::string& Text) {
@@ -377,7 +407,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   // It may lie on a display of another density than it was laid out for,
   // where the system sends no WM_DPICHANGED.
   PostMessageW(Handle, WM_TAVELO_DPI, 0, 0);
-  if (IsToolWindow(Params.Kind) && GMainWindow == nullptr) GMainWindow = Handle;
+  if (IsToolWindow(Params.Kind) && W.MainWindow == nullptr) W.MainWindow = Handle;
   return IdOf(Handle);
 }
 
@@ -387,10 +417,9 @@ void FreeWindow(WindowId Window) {
   if (Data == nullptr) return;
   HWND Handle = HandleOf(Window);
   SetWindowLongPtrA(Handle, GWLP_USERDATA, 0);  // no more events for it
-  if (Handle == GMainWindow) GMainWindow = nullptr;
-  HMENU Menu = GetMenu(Handle);
+  if (Handle == W.MainWindow) W.MainWindow = nullptr;
+  // DestroyWindow destroys the window's menu bar too.
   if (!DestroyWindow(Handle)) ReportLastError("DestroyWindow");
-  if (Menu != nullptr) DestroyMenu(Menu);
   delete Data;
 }
 
@@ -398,8 +427,29 @@ void ShowWindowNow(WindowId Window, bool Show) {
   TBackendCall Call;
   TWindowData* Data = DataOf(Window);
   if (Data == nullptr) return;
-  if (Show && IsToolWindow(Data->Params.Kind)) ShowApplicationWindow();
-  ShowWindow(HandleOf(Window), Show ? SW_SHOW : SW_HIDE);
+  HWND Handle = HandleOf(Window);
+  if (Show) {
+    if (IsToolWindow(Data->Params.Kind)) ShowApplicationWindow();
+    if (!IsWindowVisible(Handle)) {
+      HWND Active = GetActiveWindow();
+      Data->ActiveBefore = Active != Handle && DataOf(Active) != nullptr ? Active : nullptr;
+      Data->ActiveBeforeDisabled = Data->ActiveBefore != nullptr && !IsWindowEnabled(Data->ActiveBefore);
+    }
+    ShowWindow(Handle, SW_SHOW);
+    return;
+  }
+  HWND Back = Data->ActiveBefore;
+  Data->ActiveBefore = nullptr;
+  bool WasActive = GetActiveWindow() == Handle;
+  if (Back == nullptr || DataOf(Back) == nullptr || !IsWindowVisible(Back)) Back = nullptr;
+  // The window a modal one disabled takes input again before that one
+  // hides: hiding the active window activates another, and a disabled
+  // window cannot be it, so the activation would go to another program.
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablewindow
+  if (WasActive && Back != nullptr && Data->ActiveBeforeDisabled && !IsWindowEnabled(Back))
+    EnableWindow(Back, TRUE);
+  ShowWindow(Handle, SW_HIDE);
+  if (WasActive && Back != nullptr && IsWindowEnabled(Back)) SetActiveWindow(Back);
 }
 
 void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds) {
@@ -485,8 +535,8 @@ TPoint ScreenToClient(WindowId Window, TPoint ScreenPoint) {
 }
 
 void SetApplicationTitle(const std::string& Title) {
-  GApplicationTitle = Title;
-  if (GApplicationWindow != nullptr) SetWindowTextW(GApplicationWindow, Widen(Title).c_str());
+  W.ApplicationTitle = Title;
+  if (W.ApplicationWindow != nullptr) SetWindowTextW(W.ApplicationWindow, Widen(Title).c_str());
 }
 
 }  // namespace backend

@@ -1,7 +1,10 @@
 // The cost of one screen pixel read on Windows, the measuring's unit of work:
 // GetPixel on the screen's device context (what the program calls), a 1x1
 // BitBlt from it into a DIB section for comparison, and, for scale, a whole
-// row in one BitBlt. Prints microseconds per read; asserts nothing.
+// row in one BitBlt. Prints microseconds per read, and first what decides
+// them: the Windows build, the density, the DPI awareness (it carries the
+// program's manifest, so it reads physical pixels as the program does) and
+// whether the desktop is composed. Asserts nothing.
 //   readcost.exe [READS]   (default 5000)
 #include <windows.h>
 
@@ -11,6 +14,52 @@
 namespace {
 
 LARGE_INTEGER Frequency;
+
+// Functions of later systems than Windows 7, looked up by name.
+template <class F>
+F Function(const char* Dll, const char* Name) {
+  HMODULE Module = LoadLibraryA(Dll);
+  return Module != nullptr
+             ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
+             : nullptr;
+}
+
+// The true version: GetVersionEx answers what the manifest declares.
+void PrintWindowsBuild() {
+  struct TVersion {
+    ULONG Size, Major, Minor, Build, Platform;
+    WCHAR Service[128];
+  } Version{sizeof(TVersion), 0, 0, 0, 0, {}};
+  auto RtlGetVersion = Function<LONG(WINAPI*)(TVersion*)>("ntdll.dll", "RtlGetVersion");
+  if (RtlGetVersion != nullptr && RtlGetVersion(&Version) == 0)
+    std::printf("Windows %lu.%lu build %lu\n", Version.Major, Version.Minor, Version.Build);
+  else
+    std::printf("Windows version unknown\n");
+}
+
+void PrintDisplaySettings(HDC Screen) {
+  std::printf("DPI %d", GetDeviceCaps(Screen, LOGPIXELSY));
+  // Windows 10 1607: the thread's awareness; Windows 8.1: the process's;
+  // Vista: aware or not.
+  auto GetThreadContext = Function<HANDLE(WINAPI*)(void)>("user32.dll", "GetThreadDpiAwarenessContext");
+  auto AwarenessOf = Function<int(WINAPI*)(HANDLE)>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
+  auto ProcessAwareness = Function<HRESULT(WINAPI*)(HANDLE, int*)>("shcore.dll", "GetProcessDpiAwareness");
+  auto IsAware = Function<BOOL(WINAPI*)(void)>("user32.dll", "IsProcessDPIAware");
+  static const char* const Names[] = {"unaware", "system aware", "per-monitor aware"};
+  int Awareness = -1;
+  if (GetThreadContext != nullptr && AwarenessOf != nullptr)
+    Awareness = AwarenessOf(GetThreadContext());
+  else if (ProcessAwareness == nullptr || FAILED(ProcessAwareness(nullptr, &Awareness)))
+    Awareness = IsAware != nullptr ? (IsAware() ? 1 : 0) : -1;
+  std::printf(", DPI awareness: %s", Awareness >= 0 && Awareness <= 2 ? Names[Awareness] : "unknown");
+  // Composition is always on from Windows 8; on 7 the user may turn it off.
+  auto Composed = Function<HRESULT(WINAPI*)(BOOL*)>("dwmapi.dll", "DwmIsCompositionEnabled");
+  BOOL On = FALSE;
+  if (Composed != nullptr && SUCCEEDED(Composed(&On)))
+    std::printf(", desktop composition %s\n", On ? "on" : "off");
+  else
+    std::printf(", desktop composition unknown (no DWM)\n");
+}
 
 double Now() {
   LARGE_INTEGER T;
@@ -71,6 +120,8 @@ int main(int argc, char** argv) {
   }
   double PerRowPixel = (Now() - Start) * 1e6 / (static_cast<double>(Rows) * Width);
 
+  PrintWindowsBuild();
+  PrintDisplaySettings(Screen);
   std::printf("screen %dx%d, %d reads each\n", Width, GetSystemMetrics(SM_CYSCREEN), Reads);
   std::printf("GetPixel on the screen DC:   %8.2f us per read\n", PerGetPixel);
   std::printf("BitBlt 1x1 from the screen:  %8.2f us per read\n", PerBitBlt);

@@ -17,7 +17,7 @@ grep -Eq '^Subsystem\s+0*2\s' <<<"$headers" || fail "$exe is not a GUI program"
 # Statically linked: only DLLs that every Windows has.
 for dll in $(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u); do
   case $dll in
-    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | msvcrt.dll | advapi32.dll) ;;
+    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | ole32.dll | msvcrt.dll | advapi32.dll) ;;
     *) fail "$exe needs $dll, which a bare Windows does not have" ;;
   esac
 done

@@ -25,8 +25,8 @@ wine_emulation_start
 fail() {
   echo "FAIL: $*" >&2
   if [ -s "$WORK/program.err" ]; then
-    echo "--- the program's stderr:" >&2
-    cat "$WORK/program.err" >&2
+    echo "--- the program's stderr (without Wine's tracing):" >&2
+    program_said >&2
   fi
   exit 1
 }
@@ -69,7 +69,10 @@ start_program() {
   mkdir -p "$WORK/bin"
   printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$WORK/opened" >"$WORK/bin/xdg-open"
   chmod +x "$WORK/bin/xdg-open"
-  PATH="$WORK/bin:$PATH" "$WINE" "$1" >"$WORK/program.out" 2>"$WORK/program.err" &
+  # PROGRAM_WINEDEBUG: Wine's own tracing for the program alone (its lines
+  # join the program's stderr; program_said leaves them out).
+  PATH="$WORK/bin:$PATH" WINEDEBUG=${PROGRAM_WINEDEBUG:-$WINEDEBUG} "$WINE" "$1" \
+    >"$WORK/program.out" 2>"$WORK/program.err" &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
   # Asked of the X server first: each start of the probe costs seconds when
@@ -77,6 +80,18 @@ start_program() {
   wait_for 30 xdotool search --onlyvisible --name '^Tavelo$' >/dev/null ||
     fail "the main window did not appear"
   wait_for 10 probe Tavelo || fail "the main window did not appear to Windows programs"
+}
+
+# The program's own lines on stderr, without Wine's tracing.
+program_said() { grep -v '^[0-9a-f]\{4\}:\(trace\|fixme\|err\|warn\):' "$WORK/program.err" || true; }
+
+# A Windows window of another program under the readout's window (winprobe
+# flat, boxes or wedge). It goes first: without a window manager a window
+# mapped later covers it.
+start_scene() {
+  "$WINE" "$WINEPROBE" "$1" >"$WORK/scene.out" 2>/dev/null &
+  PIDS+=($!)
+  wait_for 20 grep -q ready "$WORK/scene.out" || fail "the scene '$1' did not appear"
 }
 
 # Sets ${2:-W}_<key> from what winprobe reports of the visible window
@@ -134,6 +149,21 @@ expect_readout_matches_screen() {
     [ "$shown" = "$expected" ] && return 0
     [ $SECONDS -lt $deadline ] || fail "pointer at $x,$y: readout '$shown', screen has '$expected'"
     sleep 0.3
+  done
+}
+
+# Like expect_readout_matches_screen, but waits at most $3 seconds (natively)
+# and returns 1 instead of failing; leaves the readout in $shown and the
+# screen's run in $expected.
+readout_settles() {
+  local x=$1 y=$2 deadline=$((SECONDS + $3 * WINE_TIME_FACTOR))
+  while :; do
+    screenshot "$WORK/shot.ppm"
+    expected=$(run_at "$WORK/shot.ppm" "$x" "$y")
+    shown=$(ocr_readout "$WORK/shot.ppm")
+    [ "$shown" = "$expected" ] && return 0
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
   done
 }
 

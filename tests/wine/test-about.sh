@@ -1,7 +1,7 @@
 # The About menu opens the About window modally; the readout still follows
 # the pointer; a press on the link asks the shell to open its address; the
 # close box hides the window and gives the main window back its place on
-# top.   test-about.sh TAVELO.EXE
+# top and the activation.   test-about.sh TAVELO.EXE
 source "$(dirname "$0")/lib.sh"
 start_display
 start_program "$1"
@@ -43,5 +43,7 @@ wait_for 10 no_window About || fail "the close box did not close $what"
 wait_for 5 eval 'probe Tavelo && [ "$W_enabled$W_topmost" = 11 ]' || true
 expect W_enabled 1 "the main window after About"
 expect W_topmost 1 "the main window after About"
+wait_for 5 eval 'probe Tavelo && [ "$W_foreground" = 1 ]' || true
+expect W_foreground 1 "the main window after About (the active one again)"
 opened 4 || fail "the shell was asked $(grep -c . "$WORK/opened") times, not 4"
 echo "ok: About window, link opened $href"

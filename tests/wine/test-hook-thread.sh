@@ -6,10 +6,7 @@
 #   test-hook-thread.sh TAVELO_LOWLEVEL.EXE
 source "$(dirname "$0")/lib.sh"
 SCREEN_SIZE=1920x1080 start_display
-# The scene first: without a window manager a window mapped later covers it.
-"$WINE" "$WINEPROBE" flat >"$WORK/flat.out" 2>/dev/null &
-PIDS+=($!)
-wait_for 20 grep -q ready "$WORK/flat.out" || fail "the flat scene did not appear"
+start_scene flat
 start_program "$1"
 
 # Far from the program's window: the row and the column are white from edge

@@ -1,31 +1,61 @@
-# When the user cancels the journal-record hook (the system then posts
-# WM_CANCELJOURNAL to the program's thread), the low-level hook takes over
-# as where the journal hook is refused, and says so. Under Wine the journal
-# hook sees movements over the program's own windows only and the low-level
-# hook sees SendInput over any Wine window: a movement over another window
-# shows which hook is live.   test-journal-cancel.sh TAVELO.EXE
+# The user cancels the journal-record hook (the system then posts
+# WM_CANCELJOURNAL to the thread that installed it) while the program's
+# thread is in a loop of the system's own: a window drag, or the menu bar
+# held open. The low-level hook takes over and says so; the readout follows
+# movements over another program's window, which under Wine only the
+# low-level hook sees; and it is the one hook of ours left: Wine's hook
+# trace shows movements over the program's own window calling it and no
+# journal hook.   test-journal-cancel.sh TAVELO.EXE
 source "$(dirname "$0")/lib.sh"
 start_display
-# The scene first: without a window manager a window mapped later covers it.
-"$WINE" "$WINEPROBE" flat >"$WORK/flat.out" 2>/dev/null &
-PIDS+=($!)
-wait_for 20 grep -q ready "$WORK/flat.out" || fail "the flat scene did not appear"
-start_program "$1"
+start_scene flat
 x=800 y=600
-move_over_scene() { "$WINE" "$WINEPROBE" move $x $y $((x + 1)) $y 2 50 >/dev/null || fail "SendInput failed"; }
 
-# The journal hook is live: a movement over the scene goes unseen.
-move_over_scene
-sleep 2
-screenshot "$WORK/shot.ppm"
-[[ $(ocr_readout "$WORK/shot.ppm") =~ ^[?2]{10}$ ]] ||
-  fail "the journal hook saw a movement over another program's window (not so under Wine)"
+# Calls of our hooks of kind $1 in Wine's trace after line $2.
+hook_calls() { tail -n +"$2" "$WORK/program.err" | grep -c "calling hook .* WH_$1 " || true; }
 
-"$WINE" "$WINEPROBE" cancel-journal Tavelo || fail "winprobe found no main window"
-sleep 1
-move_over_scene
-expect_readout_matches_screen $((x + 1)) $y
-[ "$shown" = 1024x768 ] || fail "over the flat scene the readout is '$shown'"
-grep -q "journal-record hook was cancelled.*low-level hook" "$WORK/program.err" ||
-  fail "the program did not say that the low-level hook took over"
-echo "ok: the low-level hook took over from the cancelled journal hook ($shown)"
+# The caption held and moved: the system's move loop runs until the release.
+hold_drag() {
+  xdotool mousemove $((W_window_left + 30)) $((W_window_top + 8)) mousedown 1 \
+    mousemove $((W_window_left + 40)) $((W_window_top + 60))
+}
+end_drag() {
+  xdotool mousemove $((W_window_left + 30)) $((W_window_top + 300)) mouseup 1
+  wait_for 5 eval 'probe Tavelo && [ "$W_window_top" -ge 300 ]' || fail "the main window was not dragged"
+}
+# The menu bar's item held: the system's menu loop runs until the release,
+# which off the bar chooses nothing.
+hold_menu() { xdotool mousemove $((W_client_left + 15)) "$W_menubar_y" mousedown 1; }
+end_menu() {
+  xdotool mousemove $((W_client_left + 15)) $((W_client_bottom + 200)) mouseup 1
+  sleep 1
+  no_window About || fail "releasing the menu off the bar opened About"
+}
+
+for loop in drag menu; do
+  PROGRAM_WINEDEBUG=-all,+hook start_program "$1"
+  grep -q 'SetWindowsHookEx WH_JOURNALRECORD' "$WORK/program.err" ||
+    fail "the program did not install a journal-record hook"
+  hold_$loop
+  sleep 1
+  "$WINE" "$WINEPROBE" cancel-journal Tavelo || fail "winprobe found no main window"
+  sleep 1
+  end_$loop
+
+  point_at $x $y
+  readout_settles $x $y 15 ||
+    fail "$loop: after the cancel the readout is '$shown' over another program's window, the screen has '$expected'"
+  program_said | grep -q "journal-record hook was cancelled.*low-level hook" ||
+    fail "$loop: the program did not say that the low-level hook took over: $(program_said)"
+  probe Tavelo
+  mark=$(($(wc -l <"$WORK/program.err") + 1))
+  point_at $((W_client_left + 5)) $((W_client_bottom - 5))
+  point_at $((W_client_left + 9)) $((W_client_bottom - 3))
+  sleep 1
+  [ "$(hook_calls MOUSE_LL $mark)" -gt 0 ] || fail "$loop: after the cancel the low-level hook is not called"
+  [ "$(hook_calls JOURNALRECORD $mark)" = 0 ] || fail "$loop: after the cancel the journal hook is still installed"
+  echo "ok: the low-level hook took over from the journal hook cancelled during a $loop ($shown)"
+  # The scene's program keeps Wine's server: only ours ends.
+  kill "$PROGRAM_PID"
+  wait "$PROGRAM_PID" 2>/dev/null || true
+done

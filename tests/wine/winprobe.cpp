@@ -8,16 +8,28 @@
 //                           owner (the taskbar entry) to close, in every way
 //                           a user can: WM_CLOSE and the system's Close command
 //   winprobe cancel-journal TITLE
-//                           posts WM_CANCELJOURNAL to the thread of the form
-//                           window captioned TITLE, as the system does when
-//                           the user cancels journaling (Ctrl+Esc)
+//                           posts WM_CANCELJOURNAL to the threads of the
+//                           program showing the form captioned TITLE, as the
+//                           system does to the thread that installed the
+//                           journal hook when the user cancels it (Ctrl+Esc)
 //   winprobe flat           a white full-screen window until killed: a scene
 //                           of one colour, the longest measurement there is
+//   winprobe boxes          the same with two flat boxes side by side: red
+//                           200x120 at (100,360), blue 300x80 at (300,380)
+//   winprobe wedge          the same, black right of the line x = 300 + y/2:
+//                           the row's run through a point left of it grows
+//                           by one every second row
+//   winprobe drop-hook TITLE
+//                           posts the test build's "drop your hook" message
+//                           to every thread of the program that shows the
+//                           form captioned TITLE: its hook is then removed
+//                           as Windows removes a hook that answered late
 //   winprobe move X1 Y1 X2 Y2 COUNT PAUSE_MS
 //                           moves the pointer COUNT times with SendInput,
 //                           alternating between the two points, and prints
 //                           how long each call took to return (ms)
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +74,7 @@ int DescribeWindow(const char* Title) {
   LONG_PTR Style = GetWindowLongPtrA(Window, GWL_STYLE);
   LONG_PTR ExStyle = GetWindowLongPtrA(Window, GWL_EXSTYLE);
   std::printf("enabled=%d\n", IsWindowEnabled(Window) ? 1 : 0);
+  std::printf("foreground=%d\n", GetForegroundWindow() == Window ? 1 : 0);
   std::printf("topmost=%d\n", (ExStyle & WS_EX_TOPMOST) ? 1 : 0);
   std::printf("toolwindow=%d\n", (ExStyle & WS_EX_TOOLWINDOW) ? 1 : 0);
   std::printf("sizeable=%d\n", (Style & WS_THICKFRAME) ? 1 : 0);
@@ -123,23 +136,34 @@ int CloseWindow(const char* Title) {
   return 0;
 }
 
-int CancelJournal(const char* Title) {
-  HWND Window = FindForm(Title);
-  if (Window == nullptr) return 1;
-  return PostThreadMessageA(GetWindowThreadProcessId(Window, nullptr), WM_CANCELJOURNAL, 0, 0) ? 0 : 1;
+enum class TScene { Flat, Boxes, Wedge };
+TScene GScene = TScene::Flat;
+
+void Fill(HDC DC, RECT R, COLORREF Colour) {
+  HBRUSH Brush = CreateSolidBrush(Colour);
+  FillRect(DC, &R, Brush);
+  DeleteObject(Brush);
 }
 
 LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_ERASEBKGND) {
+    HDC DC = reinterpret_cast<HDC>(WParam);
     RECT R;
     GetClientRect(Window, &R);
-    FillRect(reinterpret_cast<HDC>(WParam), &R, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    Fill(DC, R, RGB(255, 255, 255));
+    if (GScene == TScene::Boxes) {
+      Fill(DC, {100, 360, 300, 480}, RGB(255, 0, 0));
+      Fill(DC, {300, 380, 600, 460}, RGB(0, 0, 255));
+    } else if (GScene == TScene::Wedge) {
+      for (LONG Y = 0; Y < R.bottom; ++Y) Fill(DC, {300 + Y / 2, Y, R.right, Y + 1}, RGB(0, 0, 0));
+    }
     return 1;
   }
   return DefWindowProcA(Window, Msg, WParam, LParam);
 }
 
-int ShowFlatScene() {
+int ShowScene(TScene Scene) {
+  GScene = Scene;
   WNDCLASSA Class{};
   Class.lpfnWndProc = FlatProc;
   Class.hInstance = GetModuleHandleA(nullptr);
@@ -155,6 +179,24 @@ int ShowFlatScene() {
   MSG Msg;
   while (GetMessageA(&Msg, nullptr, 0, 0) > 0) DispatchMessageA(&Msg);
   return 0;
+}
+
+// Posts the message to every thread of the process that owns the form.
+int PostToProgramThreads(const char* Title, UINT Message) {
+  HWND Window = FindForm(Title);
+  if (Window == nullptr) return 1;
+  DWORD Process = 0;
+  GetWindowThreadProcessId(Window, &Process);
+  HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (Snapshot == INVALID_HANDLE_VALUE) return 1;
+  THREADENTRY32 Entry{};
+  Entry.dwSize = sizeof Entry;
+  int Posted = 0;
+  for (BOOL More = Thread32First(Snapshot, &Entry); More; More = Thread32Next(Snapshot, &Entry))
+    if (Entry.th32OwnerProcessID == Process && PostThreadMessageA(Entry.th32ThreadID, Message, 0, 0))
+      ++Posted;
+  CloseHandle(Snapshot);
+  return Posted > 0 ? 0 : 1;
 }
 
 int MovePointer(char** Args) {
@@ -189,10 +231,16 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "window") == 0) return DescribeWindow(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "url") == 0) return RecordUrl(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "cancel-journal") == 0) return CancelJournal(argv[2]);
-  if (argc == 2 && std::strcmp(argv[1], "flat") == 0) return ShowFlatScene();
+  if (argc == 3 && std::strcmp(argv[1], "cancel-journal") == 0)
+    return PostToProgramThreads(argv[2], WM_CANCELJOURNAL);
+  if (argc == 2 && std::strcmp(argv[1], "flat") == 0) return ShowScene(TScene::Flat);
+  if (argc == 2 && std::strcmp(argv[1], "boxes") == 0) return ShowScene(TScene::Boxes);
+  if (argc == 2 && std::strcmp(argv[1], "wedge") == 0) return ShowScene(TScene::Wedge);
+  if (argc == 3 && std::strcmp(argv[1], "drop-hook") == 0)
+    return PostToProgramThreads(argv[2], RegisterWindowMessageA("TaveloTestDropHook"));
   if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
   std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
-                       " cancel-journal TITLE | move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
+                       " boxes | wedge | cancel-journal TITLE | drop-hook TITLE |"
+                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
   return 2;
 }
