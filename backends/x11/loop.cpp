@@ -71,7 +71,7 @@ bool backend::ProcessMessage() {
 void backend::WaitMessage() {
   X.Source->Read();
   if (Pending()) return;
-  constexpr int Room = 6;
+  constexpr int Room = 8;
   pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {X.WakePipe[0], POLLIN, 0}};
   nfds_t Count = 2;
   int TimeoutMs = -1;

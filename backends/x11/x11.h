@@ -233,6 +233,16 @@ struct TScreenCast {
   screencast::TPortal* Portal = nullptr;
   screencast::TStreams* Streams = nullptr;
   screencast::TScreenMap Map;
+  std::vector<std::string> MonitorIds;  // each stream's mapping_id, if given
+  // With more than one monitor shared, the pixels come from a second
+  // session whose streams carry no pointer (sources/screencast.cpp says
+  // why): its portal and streams, and for each stream of the first session
+  // the second's stream of the same monitor. SeparatePixels: frames are
+  // taken only from there (none until it streams).
+  screencast::TPortal* PixelPortal = nullptr;
+  screencast::TStreams* PixelStreams = nullptr;
+  std::vector<int> PixelOf;
+  bool SeparatePixels = false;
   screencast::TPointerTracker Tracker;
   // A failure was reported: the source stays silent until it is started again.
   bool Failed = false;

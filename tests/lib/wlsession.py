@@ -464,19 +464,6 @@ class Desktop:
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True, text=True, timeout=60)
 
 
-_mutter_major = None
-
-
-def mutter_major():
-    """The major version of the mutter on PATH (43 on Debian 12, 48 on 13)."""
-    global _mutter_major
-    if _mutter_major is None:
-        out = subprocess.run(["mutter", "--version"], capture_output=True, text=True, timeout=30).stdout
-        found = re.search(r"mutter (\d+)", out)
-        _mutter_major = int(found.group(1)) if found else 0
-    return _mutter_major
-
-
 class Case(unittest.TestCase):
     """A fresh session per case: monitors (sizes; mutter puts the largest at
     the origin and makes it the primary), arranged as `arrangement` says
@@ -500,21 +487,6 @@ class Case(unittest.TestCase):
         self.addCleanup(self.scene.stop)
         self.pointer = Pointer(self.session)
         self.addCleanup(self.pointer.stop)
-
-    def skip_where_mutter_starves_full_frames(self):
-        """mutter 48 records a pointer-only frame on every monitor stream in
-        metadata cursor mode whenever any view prepares a frame, and skips a
-        full frame that follows one within a refresh interval as "too early"
-        (meta_screen_cast_stream_src_maybe_record_frame_with_timestamp). With
-        two monitors shared each repaint starves the other stream, so in
-        mutter's starting layout the primary's stream may never carry pixels
-        (MUTTER_DEBUG=screen-cast: hundreds of cursor frames and skips, one
-        full frame). The program cannot measure without pixels; until it
-        reads pixels from a session of its own without the pointer, the
-        cases that meet it say so and are skipped there."""
-        if len(self.monitors) > 1 and mutter_major() >= 48:
-            self.skipTest("mutter %d starves the full frames of two metadata-cursor "
-                          "monitor streams" % mutter_major())
 
     def start_tavelo(self):
         tavelo = tavelotest.Tavelo(Desktop(self.session))

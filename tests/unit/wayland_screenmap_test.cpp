@@ -184,6 +184,43 @@ TEST_P(FindPrimary, MatchesTheDesktopsPrimaryToAStream) {
 INSTANTIATE_TEST_SUITE_P(Table, FindPrimary, testing::ValuesIn(PrimaryCases),
                          [](const auto& I) { return std::string(I.param.Name); });
 
+// The pixel session's streams matched to the pointer session's monitors.
+struct TMatchCase {
+  const char* Name;
+  std::vector<TStreamGeometry> From;
+  std::vector<std::string> FromIds;
+  std::vector<TStreamGeometry> To;
+  std::vector<std::string> ToIds;
+  std::vector<int> Expected;
+};
+
+const TMatchCase MatchCases[] = {
+    {"same_order", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {}, {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {},
+     {0, 1}},
+    {"listed_the_other_way", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {},
+     {{1920, 0, 1280, 1024}, {0, 0, 1920, 1080}}, {}, {1, 0}},
+    // Two monitors of one size side by side: the place tells them apart.
+    {"same_size_apart", {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, {}, {{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+     {}, {1, 0}},
+    {"mapping_id_over_geometry", {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, {"DP-1", "HDMI-1"},
+     {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}}, {"HDMI-1", "DP-1"}, {1, 0}},
+    {"monitor_missing", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {}, {{0, 0, 1920, 1080}}, {}, {0, -1}},
+    // The layout changed between the two sessions' starts.
+    {"moved_since", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {}, {{1280, 0, 1920, 1080}, {0, 0, 1280, 1024}},
+     {}, {-1, -1}},
+    {"each_taken_once", {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {}, {{0, 0, 1920, 1080}}, {}, {0, -1}},
+};
+
+class MatchMonitors : public testing::TestWithParam<TMatchCase> {};
+
+TEST_P(MatchMonitors, FindsEachMonitorInTheOtherSession) {
+  const TMatchCase& C = GetParam();
+  EXPECT_EQ(screencast::MatchMonitors(C.From, C.FromIds, C.To, C.ToIds), C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MatchMonitors, testing::ValuesIn(MatchCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
 // Reports from two streams, in order, and where the pointer is after each
 // (unchanged when the report does not count).
 struct TEdgeStep {

@@ -46,7 +46,6 @@ class DisplayChange(Case):
     monitors = ("1920x1080", "1280x1024")
 
     def test_measuring_resumes_after_new_layouts(self):
-        self.skip_where_mutter_starves_full_frames()
         tavelo = None
         # The screen keeps its size (3200x1080): the scene's windows stay.
         for step, (layout, primary_x) in enumerate([(PRIMARY_LEFT, 0), (LEFT_PANEL, 1280), (PRIMARY_LEFT, 0)]):
@@ -70,7 +69,6 @@ class HiddenPointer(Case):
     monitors = ("1920x1080", "1280x1024")
 
     def test_cursor_only_buffers_and_a_still_second_monitor(self):
-        self.skip_where_mutter_starves_full_frames()
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1500, 300, 1, 400, RED), (2200, 300, 200, 100, GREEN))
         # No pointer image: moves repaint nothing, and the streams carry the
         # pointer in buffers without pixels.

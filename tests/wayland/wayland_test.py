@@ -52,7 +52,6 @@ class Monitors(Case):
     monitors = ("1920x1080", "1280x1024")
 
     def test_point_on_second_monitor_reads_its_own_frame(self):
-        self.skip_where_mutter_starves_full_frames()
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (2200, 300, 200, 100, GREEN))
         tavelo = self.start_tavelo()
         self.assertMeasures(tavelo, 1050, 515, "120x33")

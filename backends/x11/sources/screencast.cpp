@@ -7,7 +7,22 @@
 //
 // Input is pointer movements only: a screen cast carries no keys or buttons,
 // and the hook procedure measures only movements anyway. Only whole monitors
-// are taken. When the desktop ends the session (mutter does on a display
+// are taken.
+//
+// With more than one monitor shared, the pixels come from a second session
+// of the same monitors with the pointer hidden, restored from the first's
+// permission without a dialog. mutter 48 starves monitor streams that carry
+// the pointer as metadata: whenever any view prepares a frame, every such
+// stream whose own view has nothing to redraw records a pointer-only
+// buffer, and a full frame less than a refresh interval after one is
+// skipped as "too early" and retried from a timer whose redraw makes the
+// other stream record a pointer-only buffer in turn
+// (meta-screen-cast-monitor-stream-src.c: on_prepare_frame,
+// sync_cursor_state; meta-screen-cast-stream-src.c:
+// meta_screen_cast_stream_src_maybe_record_frame_with_timestamp). Two such
+// streams keep each other from ever sending pixels. Streams without the
+// pointer take no part in that and send a frame whenever their monitor is
+// painted. When the desktop ends the session (mutter does on a display
 // change) or a monitor's size changes, a new one is made at once with the
 // newest restore token, without a dialog where the portal allows it; a
 // failure is reported once (what the user must act on as an alert), and the
@@ -31,6 +46,8 @@
 namespace x11 {
 
 using screencast::TFramePoint;
+using screencast::TFrameView;
+using screencast::TPointerMode;
 using screencast::TPortal;
 using screencast::TPortalStream;
 using screencast::TStreamGeometry;
@@ -135,44 +152,91 @@ static bool WholeMonitor(const TPortalStream& S) {
   return S.HasPosition && (S.SourceType == 0 || S.SourceType == screencast::MonitorSource);
 }
 
-static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
-  TScreenCast& C = X.Cast;
-  SaveToken(C.Portal->NewRestoreToken());
+// False, after asking for whole monitors again, when a stream is not one.
+static bool AllWholeMonitors(int Fd, const std::vector<TPortalStream>& Streams) {
   for (const TPortalStream& S : Streams)
     if (!WholeMonitor(S)) {
       close(Fd);
       DeleteToken();  // it would restore the same choice
       vcl::Warn("the shared screen is not a whole monitor (a workspace, region or virtual screen has no place "
                 "on the desktop to measure): share whole monitors in the dialog that follows");
-      C.Restart = TScreenCast::TRestart::AskAgain;
-      return;
+      X.Cast.Restart = TScreenCast::TRestart::AskAgain;
+      return false;
     }
+  return true;
+}
+
+struct TStreamFacts {
   std::vector<TStreamGeometry> Geometry;
   std::vector<std::string> MappingIds;
   std::vector<std::uint32_t> Nodes;
+};
+
+static TStreamFacts FactsOf(const std::vector<TPortalStream>& Streams) {
+  TStreamFacts F;
   for (const TPortalStream& S : Streams) {
-    Geometry.push_back(S.Geometry);
-    MappingIds.push_back(S.MappingId);
-    Nodes.push_back(S.Node);
+    F.Geometry.push_back(S.Geometry);
+    F.MappingIds.push_back(S.MappingId);
+    F.Nodes.push_back(S.Node);
   }
+  return F;
+}
+
+static TStreams* NewStreams() {
+  auto* S = new TStreams;
+  S->OnSizeChanged = [](int, int, int) { Ended("a monitor's size changed"); };
+  S->OnEnded = Ended;
+  S->OnNoFrameYet = [](int) { RepaintOwnWindows(); };
+  S->OnSlowStart = [](int Seconds) {
+    vcl::Warn("the screen cast has not started after %d seconds; measuring begins once it does", Seconds);
+  };
+  return S;
+}
+
+static void BeginPixelSession();
+
+static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
+  TScreenCast& C = X.Cast;
+  SaveToken(C.Portal->NewRestoreToken());
+  if (!AllWholeMonitors(Fd, Streams)) return;
+  auto [Geometry, MappingIds, Nodes] = FactsOf(Streams);
   screencast::TXPrimary Primary = XPrimary();
   int Shown = screencast::FindPrimary(Geometry, MappingIds, Primary);
   C.Map.SetStreams(Geometry, Shown);
+  C.MonitorIds = MappingIds;
   C.Tracker.Reset();
   if (Shown < 0 && !Primary.Name.empty())
     vcl::Warn("the desktop's primary monitor (%s) is not among the shared ones: the monitor at the desktop's "
               "top-left corner counts as the primary; share the primary too to measure on it",
               Primary.Name.c_str());
-  C.Streams = new TStreams;
+  C.Streams = NewStreams();
   C.Streams->OnPointer = OnPointer;
   C.Streams->OnFrameSize = [](int Stream, int W, int H) { X.Cast.Map.SetFrameSize(Stream, W, H); };
-  C.Streams->OnSizeChanged = [](int, int, int) { Ended("a monitor's size changed"); };
-  C.Streams->OnEnded = Ended;
-  C.Streams->OnNoFrameYet = [](int) { RepaintOwnWindows(); };
-  C.Streams->OnSlowStart = [](int Seconds) {
-    vcl::Warn("the screen cast has not started after %d seconds; measuring begins once it does", Seconds);
-  };
   C.Streams->Connect(Fd, Nodes);
+  if (Streams.size() > 1) BeginPixelSession();
+}
+
+// The second session's streams, matched to the first's monitors. Where they
+// are not the same monitors, the first session's frames serve, as on a
+// desktop that does not starve them.
+static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
+  TScreenCast& C = X.Cast;
+  SaveToken(C.PixelPortal->NewRestoreToken());
+  if (!AllWholeMonitors(Fd, Streams)) return;
+  TStreamFacts Pixels = FactsOf(Streams);
+  std::vector<int> Match = screencast::MatchMonitors(C.Map.Streams(), C.MonitorIds, Pixels.Geometry,
+                                                     Pixels.MappingIds);
+  if (std::count(Match.begin(), Match.end(), -1) > 0) {
+    close(Fd);
+    C.SeparatePixels = false;
+    vcl::Warn("the second screen sharing shows other monitors than the first: the first one's pixels are "
+              "read, which some desktops (mutter 48 with several monitors) send late or never");
+    return;
+  }
+  C.PixelOf = Match;
+  C.Streams->KeepFrames(false);
+  C.PixelStreams = NewStreams();
+  C.PixelStreams->Connect(Fd, Pixels.Nodes);
 }
 
 // The dialog's parent: the program's first window, its main one.
@@ -196,13 +260,37 @@ static void BeginSession(bool WithToken) {
   C.Portal->Begin(WithToken ? ReadToken() : "", ParentWindow());
 }
 
+// Restored from the permission the first session was given (its token,
+// just kept): no dialog where the portal keeps permissions.
+static void BeginPixelSession() {
+  TScreenCast& C = X.Cast;
+  std::string Token = ReadToken();
+  if (Token.empty())
+    vcl::Warn("the desktop kept no permission from the screen-sharing dialog: share the same monitors once "
+              "more (Tavelo reads their pixels through a second sharing without the pointer)");
+  C.SeparatePixels = true;
+  C.PixelPortal = new TPortal(TPointerMode::Hidden);
+  C.PixelPortal->OnStarted = OnPixelsStarted;
+  C.PixelPortal->OnFailed = PortalFailed;
+  C.PixelPortal->OnClosed = [] { Ended("the desktop closed the screen-sharing session"); };
+  C.PixelPortal->OnTokenRejected = DeleteToken;
+  C.PixelPortal->Begin(Token, ParentWindow());
+}
+
 static void EndSession() {
   TScreenCast& C = X.Cast;
+  delete C.PixelStreams;
+  C.PixelStreams = nullptr;
+  delete C.PixelPortal;
+  C.PixelPortal = nullptr;
+  C.PixelOf.clear();
+  C.SeparatePixels = false;
   delete C.Streams;
   C.Streams = nullptr;
   delete C.Portal;  // closing the portal's connection ends the session
   C.Portal = nullptr;
   C.Map = {};
+  C.MonitorIds.clear();
   C.Tracker.Reset();
   C.Pending = false;
 }
@@ -224,17 +312,20 @@ static void Stop() {
 // the PipeWire socket; the bus connection is cut without a flush.
 static void Abandon() {
   if (X.Cast.Portal) X.Cast.Portal->Abandon();
+  if (X.Cast.PixelPortal) X.Cast.PixelPortal->Abandon();
 }
 
 static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   TScreenCast& C = X.Cast;
   int Count = 0;
-  if (C.Portal && C.Portal->Fd() >= 0 && Count < Room) {
-    Fds[Count++] = {C.Portal->Fd(), C.Portal->Events(), 0};
-    int Portal = C.Portal->TimeoutMs();
-    if (Portal >= 0 && (TimeoutMs < 0 || Portal < TimeoutMs)) TimeoutMs = Portal;
-  }
-  if (C.Streams && C.Streams->Fd() >= 0 && Count < Room) Fds[Count++] = {C.Streams->Fd(), POLLIN, 0};
+  for (TPortal* P : {C.Portal, C.PixelPortal})
+    if (P && P->Fd() >= 0 && Count < Room) {
+      Fds[Count++] = {P->Fd(), P->Events(), 0};
+      int Portal = P->TimeoutMs();
+      if (Portal >= 0 && (TimeoutMs < 0 || Portal < TimeoutMs)) TimeoutMs = Portal;
+    }
+  for (TStreams* S : {C.Streams, C.PixelStreams})
+    if (S && S->Fd() >= 0 && Count < Room) Fds[Count++] = {S->Fd(), POLLIN, 0};
   if (C.Resuming) {  // woken to give up on time
     long long Left = (C.ResumeDeadline - Now()) / 1000000 + 1;
     int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
@@ -243,13 +334,28 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   return Count;
 }
 
+// The frame showing a stream's monitor (a stream of the first session).
+static TFrameView FrameOf(int Stream) {
+  const TScreenCast& C = X.Cast;
+  if (!C.SeparatePixels) return C.Streams ? C.Streams->Frame(Stream) : TFrameView{};
+  if (!C.PixelStreams || Stream < 0 || Stream >= static_cast<int>(C.PixelOf.size())) return {};
+  return C.PixelStreams->Frame(C.PixelOf[Stream]);
+}
+
+static void ServeStreams() {
+  TScreenCast& C = X.Cast;
+  if (C.Streams) C.Streams->Dispatch();
+  if (C.PixelStreams) C.PixelStreams->Dispatch();
+  C.LastServed = Now();
+}
+
 static void Read() {
   TScreenCast& C = X.Cast;
   if (C.Portal) C.Portal->Dispatch();
+  if (C.PixelPortal) C.PixelPortal->Dispatch();
   if (C.Streams) {
-    C.Streams->Dispatch();
-    C.LastServed = Now();
-    if (C.Resuming && C.Map.Primary() >= 0 && C.Streams->Frame(C.Map.Primary()).Data) C.Resuming = false;
+    ServeStreams();
+    if (C.Resuming && C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data) C.Resuming = false;
   }
   if (C.Resuming && !C.Failed && Now() > C.ResumeDeadline) {
     C.Failed = true;
@@ -274,8 +380,8 @@ static bool HaveFrames() {
   const TScreenCast& C = X.Cast;
   if (!C.Streams) return false;
   TFramePoint Under;
-  if (C.Map.Primary() < 0 || !C.Streams->Frame(C.Map.Primary()).Data) return false;
-  return C.Map.ToFrame(C.Queued.x, C.Queued.y, Under) && C.Streams->Frame(Under.Stream).Data;
+  if (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data) return false;
+  return C.Map.ToFrame(C.Queued.x, C.Queued.y, Under) && FrameOf(Under.Stream).Data;
 }
 
 static bool Pending() { return X.Cast.Pending && HaveFrames(); }
@@ -306,13 +412,10 @@ static COLORREF ReadPixel(int ScreenX, int ScreenY) {
   // The loop serves the streams just before it hands a movement to the
   // hook; during the measurement the clock (which costs about as much as a
   // read) is asked every 32nd read, a few microseconds of reading.
-  if ((++C.ReadsSinceClock & 31) == 0 && Now() - C.LastServed > ReadFreshnessNs) {
-    C.Streams->Dispatch();
-    C.LastServed = Now();
-  }
+  if ((++C.ReadsSinceClock & 31) == 0 && Now() - C.LastServed > ReadFreshnessNs) ServeStreams();
   TFramePoint F;
   if (!C.Map.ToFrame(ScreenX, ScreenY, F)) return CLR_INVALID;
-  return screencast::FramePixel(C.Streams->Frame(F.Stream), F.X, F.Y);
+  return screencast::FramePixel(FrameOf(F.Stream), F.X, F.Y);
 }
 
 static void ScreenSize(int& Width, int& Height) {
@@ -339,9 +442,12 @@ const TScreenSource ScreenCastSource = {
 };
 
 void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies) {
-  long Corrupted;
-  Frames = PointerOnly = Copies = Corrupted = 0;
-  if (X.Cast.Streams) X.Cast.Streams->Counts(Frames, PointerOnly, Corrupted, Copies);
+  Frames = PointerOnly = Copies = 0;
+  for (TStreams* S : {X.Cast.Streams, X.Cast.PixelStreams}) {
+    long F = 0, P = 0, Corrupted = 0, C = 0;
+    if (S) S->Counts(F, P, Corrupted, C);
+    Frames += F, PointerOnly += P, Copies += C;
+  }
 }
 
 }  // namespace x11

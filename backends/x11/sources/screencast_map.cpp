@@ -45,6 +45,32 @@ int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<s
   return -1;
 }
 
+static std::string IdAt(const std::vector<std::string>& Ids, std::size_t I) {
+  return I < Ids.size() ? Ids[I] : std::string();
+}
+
+std::vector<int> MatchMonitors(const std::vector<TStreamGeometry>& From, const std::vector<std::string>& FromIds,
+                               const std::vector<TStreamGeometry>& To, const std::vector<std::string>& ToIds) {
+  std::vector<int> Match(From.size(), -1);
+  std::vector<bool> Taken(To.size(), false);
+  auto SameRect = [](const TStreamGeometry& A, const TStreamGeometry& B) {
+    return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height;
+  };
+  for (std::size_t F = 0; F < From.size(); ++F) {
+    std::string Id = IdAt(FromIds, F);
+    for (std::size_t T = 0; T < To.size() && Match[F] < 0; ++T) {
+      if (Taken[T]) continue;
+      std::string Other = IdAt(ToIds, T);
+      bool Same = !Id.empty() && !Other.empty() ? Id == Other : SameRect(From[F], To[T]);
+      if (Same) {
+        Match[F] = static_cast<int>(T);
+        Taken[T] = true;
+      }
+    }
+  }
+  return Match;
+}
+
 void TScreenMap::SetStreams(std::vector<TStreamGeometry> Streams, int Primary) {
   FStreams = std::move(Streams);
   if (Primary >= 0 && Primary < static_cast<int>(FStreams.size())) {

@@ -48,6 +48,13 @@ struct TXPrimary {
 int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
                 const TXPrimary& Primary);
 
+// For each stream of one session, the stream of another session showing the
+// same monitor: the one with the same mapping_id where both give one, else
+// the one with the same logical rectangle; each taken once, -1 where none
+// is left.
+std::vector<int> MatchMonitors(const std::vector<TStreamGeometry>& From, const std::vector<std::string>& FromIds,
+                               const std::vector<TStreamGeometry>& To, const std::vector<std::string>& ToIds);
+
 class TScreenMap {
  public:
   // Primary: the stream of the desktop's primary monitor; -1 for the

@@ -19,6 +19,7 @@ static const char* const ScreenCast = "org.freedesktop.portal.ScreenCast";
 
 // Cursor modes and persistence, as the portal numbers them; persistence and
 // restore tokens came with version 4 of the interface.
+static const std::uint32_t CursorHidden = 1;
 static const std::uint32_t CursorAsMetadata = 4;
 static const std::uint32_t PersistUntilRevoked = 2;
 static const std::uint32_t PersistSince = 4;
@@ -162,6 +163,7 @@ void TPortal::Next() {
     }
   }
   sd_bus_message* M = nullptr;
+  std::uint32_t Mode = 0;
   switch (FStep) {
     case TStep::CreateSession:
       M = NewCall(ScreenCast, "CreateSession");
@@ -173,16 +175,17 @@ void TPortal::Next() {
       M = NewCall(ScreenCast, "SelectSources");
       if (!M) break;
       sd_bus_message_append(M, "o", FSession.c_str());
+      Mode = FPointer == TPointerMode::Metadata ? CursorAsMetadata : CursorHidden;
       if (FVersion < PersistSince)
         sd_bus_message_append(M, "a{sv}", 4, "handle_token", "s", Token.c_str(), "types", "u", MonitorSource,
-                              "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata);
+                              "multiple", "b", 1, "cursor_mode", "u", Mode);
       else if (FRestoreToken.empty())
         sd_bus_message_append(M, "a{sv}", 5, "handle_token", "s", Token.c_str(), "types", "u", MonitorSource,
-                              "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata, "persist_mode", "u",
+                              "multiple", "b", 1, "cursor_mode", "u", Mode, "persist_mode", "u",
                               PersistUntilRevoked);
       else
         sd_bus_message_append(M, "a{sv}", 6, "handle_token", "s", Token.c_str(), "types", "u", MonitorSource,
-                              "multiple", "b", 1, "cursor_mode", "u", CursorAsMetadata, "persist_mode", "u",
+                              "multiple", "b", 1, "cursor_mode", "u", Mode, "persist_mode", "u",
                               PersistUntilRevoked, "restore_token", "s", FRestoreToken.c_str());
       Call("SelectSources", M);
       return;
@@ -294,7 +297,7 @@ void TPortal::HandleProperties(sd_bus_message* M) {
     Fail("the screen-cast portal gave no cursor modes: it is too old to report the pointer's position");
     return;
   }
-  if (!(Modes & CursorAsMetadata)) {
+  if (FPointer == TPointerMode::Metadata && !(Modes & CursorAsMetadata)) {
     Fail("this desktop's screen cast gives no pointer position (as on wlroots compositors such as sway): "
          "log into a GNOME, KDE Plasma or X11 session to measure");
     return;

@@ -31,8 +31,13 @@ struct TPortalStream {
 // The portal's source types, as it numbers them.
 constexpr std::uint32_t MonitorSource = 1;
 
+// What a session's streams carry of the pointer: its position beside the
+// pixels (metadata), or nothing (hidden).
+enum class TPointerMode { Metadata, Hidden };
+
 class TPortal {
  public:
+  explicit TPortal(TPointerMode Pointer = TPointerMode::Metadata) : FPointer(Pointer) {}
   // Called once the streams are granted, with the PipeWire fd (ours to close).
   std::function<void(int Fd, const std::vector<TPortalStream>& Streams)> OnStarted;
   // Called at most once, with a line saying what happened and what to do.
@@ -77,6 +82,7 @@ class TPortal {
   sd_bus_slot* FCallSlot = nullptr;
   sd_bus_slot* FResponseSlot = nullptr;
   sd_bus_slot* FClosedSlot = nullptr;
+  TPointerMode FPointer;
   TStep FStep = TStep::Idle;
   int FTokenCount = 0;
   std::string FSender;  // our unique name as request paths spell it

@@ -52,6 +52,7 @@ struct TStreams::TImpl {
   std::vector<std::string> Serials;  // each node's object serial, once listed
   std::vector<std::unique_ptr<TStream>> Streams;
   bool Failed = false;
+  bool KeepFrames = true;
   spa_source* StartTimer = nullptr;
   long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
 
@@ -151,7 +152,7 @@ static void ArmFirstFrameTimer(TStream& S) {
 
 static void OnFirstFrameTimer(void* Data, uint64_t) {
   TStream& S = *static_cast<TStream*>(Data);
-  if (S.HasFrame || S.Nudges >= MostNudges) return;
+  if (S.HasFrame || !S.Owner->KeepFrames || S.Nudges >= MostNudges) return;
   ++S.Nudges;
   if (S.Owner->Self->OnNoFrameYet) S.Owner->Self->OnNoFrameYet(S.Index);
   ArmFirstFrameTimer(S);
@@ -217,7 +218,7 @@ static void TakeBatch(TStream& S) {
   I.Frames += Plan.Frames;
   I.PointerOnly += Plan.PointerOnly;
   I.Corrupted += Plan.Corrupted;
-  if (Plan.Frame >= 0) {
+  if (Plan.Frame >= 0 && I.KeepFrames) {
     const spa_data& D = S.Batch[Plan.Frame]->buffer->datas[0];
     const auto* From = static_cast<const std::uint8_t*>(D.data) + Plan.Span.Offset;
     std::size_t Bytes = static_cast<std::size_t>(Plan.Span.Stride) * (H - 1) + static_cast<std::size_t>(W) * 4;
@@ -407,6 +408,16 @@ void TStreams::Dispatch() {
   pw_loop_iterate(FImpl->Loop, 0);
   for (auto& S : FImpl->Streams)
     if (!S->Batch.empty()) TakeBatch(*S);
+}
+
+void TStreams::KeepFrames(bool Keep) {
+  FImpl->KeepFrames = Keep;
+  if (Keep) return;
+  for (auto& S : FImpl->Streams) {
+    S->HasFrame = false;
+    S->Copy.clear();
+    S->Copy.shrink_to_fit();
+  }
 }
 
 TFrameView TStreams::Frame(int Stream) const {

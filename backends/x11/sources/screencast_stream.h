@@ -40,6 +40,9 @@ class TStreams {
   bool Connect(int Fd, const std::vector<std::uint32_t>& Nodes);
   int Fd() const;
   void Dispatch();
+  // Whether frames are kept (else only the pointer is taken from the
+  // buffers, for a session whose pixels come from elsewhere); kept by default.
+  void KeepFrames(bool Keep);
   // The newest frame of a stream; an empty view before the first one.
   TFrameView Frame(int Stream) const;
   // For the benchmark: full frames, pointer-only and corrupted buffers
