@@ -243,6 +243,10 @@ struct TScreenCast {
   screencast::TStreams* PixelStreams = nullptr;
   std::vector<int> PixelOf;
   bool SeparatePixels = false;
+  // The pixel session's streams run while the pointer moves and a while
+  // after (CLOCK_MONOTONIC, ns), and are paused otherwise.
+  bool PixelsActive = false;
+  long long PixelsWantedUntil = 0;
   screencast::TPointerTracker Tracker;
   // A failure was reported: the source stays silent until it is started again.
   bool Failed = false;

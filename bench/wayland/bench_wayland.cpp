@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "measure/span.h"
@@ -210,14 +211,38 @@ static double CpuSeconds() {
   return U.ru_utime.tv_sec + U.ru_stime.tv_sec + (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
 }
 
+// The compositor's CPU time so far (TAVELO_BENCH_COMPOSITOR: its process
+// id), in seconds; -1 when not known.
+static double CompositorCpuSeconds() {
+  const char* Pid = std::getenv("TAVELO_BENCH_COMPOSITOR");
+  if (!Pid) return -1;
+  FILE* F = std::fopen((std::string("/proc/") + Pid + "/stat").c_str(), "r");
+  if (!F) return -1;
+  char Line[1024];
+  bool Read = std::fgets(Line, sizeof Line, F) != nullptr;
+  std::fclose(F);
+  const char* After = Read ? std::strrchr(Line, ')') : nullptr;  // the name may hold spaces
+  unsigned long User = 0, System = 0;
+  // Fields 3 to 15 after the name: state ... utime stime (proc(5)).
+  if (!After || std::sscanf(After + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &User, &System) != 2)
+    return -1;
+  return static_cast<double>(User + System) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // The program's loop as it runs while nothing is measured: waits, then
-// serves what came, for Seconds while another process repaints a window.
-static void CostWhileScreenChanges(double Seconds) {
+// serves what came, for Seconds, while the screen stays still or while
+// another process repaints a window.
+static void CostWhileNotMeasuring(double Seconds, bool ScreenChanges) {
   long Frames0, Pointer0, Frames1, Pointer1;
   BufferCounts(Frames0, Pointer0);
   long Copies0 = CopiesSoFar;
-  pid_t Child = AnimateWindow(Seconds);
-  double Cpu0 = CpuSeconds();
+  pid_t Child = ScreenChanges ? AnimateWindow(Seconds) : 0;
+  // A still screen may send nothing at all: the loop is woken at the end.
+  std::thread Alarm([Seconds] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(Seconds + 0.01));
+    backend::WakeUp();
+  });
+  double Cpu0 = CpuSeconds(), Compositor0 = CompositorCpuSeconds();
   auto T0 = Clock::now();
   while (std::chrono::duration<double>(Clock::now() - T0).count() < Seconds) {
     backend::WaitMessage();
@@ -226,25 +251,30 @@ static void CostWhileScreenChanges(double Seconds) {
   }
   double Wall = std::chrono::duration<double>(Clock::now() - T0).count();
   double Cpu = CpuSeconds() - Cpu0;
+  double Compositor = CompositorCpuSeconds() - Compositor0;
   BufferCounts(Frames1, Pointer1);
-  waitpid(Child, nullptr, 0);
+  Alarm.join();
+  if (Child > 0) waitpid(Child, nullptr, 0);
   long ShmKb, ShmRssKb;
   int Maps;
   Mappings("memfd:", ShmKb, ShmRssKb, Maps);
   int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
   double FrameMb = W * 4.0 * H / (1 << 20);
-  std::printf("screen %dx%d changing 30 times a second, no pointer movement, for %.0f s:\n", W, H, Wall);
+  std::printf("screen %dx%d %s, no pointer movement, for %.0f s:\n", W, H,
+              ScreenChanges ? "changing 30 times a second" : "still", Wall);
   std::printf("  stream buffers (memfd mappings)   %ld MiB in %d mappings (%.1f frames), %ld MiB resident\n",
               ShmKb / 1024, Maps, ShmKb / 1024.0 / FrameMb, ShmRssKb / 1024);
   std::printf("  program resident memory           %ld MiB (peak %ld MiB)\n", StatusKb("VmRSS") / 1024,
               StatusKb("VmHWM") / 1024);
   std::printf("  CPU time                          %.0f ms per second\n", 1000 * Cpu / Wall);
+  if (Compositor0 >= 0) std::printf("  the compositor's CPU time          %.0f ms per second\n", 1000 * Compositor / Wall);
   std::printf("  buffers received, frames copied   %.1f and %.1f per second\n",
               (Frames1 - Frames0 + Pointer1 - Pointer0) / Wall, (CopiesSoFar - Copies0) / Wall);
 }
 
 int main(int Argc, char** Argv) {
   int Count = Argc > 1 ? std::atoi(Argv[1]) : 60;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, also through a pipe
   Application->Initialize();
   ScreenCanvas = new TCanvas;
   ScreenCanvas->SetHandle(GetDC(nullptr));
@@ -258,7 +288,8 @@ int main(int Argc, char** Argv) {
     }
     usleep(1000);
   }
-  CostWhileScreenChanges(5);
+  CostWhileNotMeasuring(5, false);
+  CostWhileNotMeasuring(5, true);
   StartPointer();
 
   BlinkWindow(0);

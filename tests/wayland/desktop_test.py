@@ -10,6 +10,7 @@ Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/te
                XSCENE=build/x11/tests/x11/xscene tests/wayland/desktop_test.py PrimaryNotAtOrigin
 """
 import re
+import time
 import unittest
 
 from wlsession import Case
@@ -89,6 +90,29 @@ class HiddenPointer(Case):
                 ("second monitor again", 2300, 380, "0x100")]:
             with self.subTest(name):
                 self.assertMeasures(tavelo, x, y, expected, "(second monitor repainted once) ")
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+
+
+class PointerAtRest(Case):
+    """With two monitors the pixels come from a second sharing whose streams
+    pause while the pointer rests: what changed meanwhile is measured as it
+    is now, on both monitors, never from the frames before the rest."""
+    monitors = ("1920x1080", "1280x1024")
+
+    def test_screen_changed_while_the_pointer_rested(self):
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (2200, 300, 200, 100, GREEN))
+        tavelo = self.start_tavelo()
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
+        self.assertMeasures(tavelo, 2250, 350, "0x100")
+        for rest, (box, x, y, expected) in enumerate([
+                ((1000, 500, 64, 48, RED), 1010, 510, "64x48"),
+                ((2200, 300, 200, 30, BLUE), 2250, 310, "0x30")]):
+            with self.subTest(rest=rest):
+                time.sleep(3.5)  # longer than the streams run on after a movement
+                self.scene.show(GREY, box)
+                self.assertMeasures(tavelo, x, y, expected, "(after a rest) ")
         self.assertEqual(tavelo.errors(), "")
         self.close_cleanly(tavelo)
 

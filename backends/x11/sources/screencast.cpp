@@ -22,7 +22,9 @@
 // meta_screen_cast_stream_src_maybe_record_frame_with_timestamp). Two such
 // streams keep each other from ever sending pixels. Streams without the
 // pointer take no part in that and send a frame whenever their monitor is
-// painted. When the desktop ends the session (mutter does on a display
+// painted. As the other streams keep mutter repainting, those would then
+// be recorded many times a second with nothing on the screen changing: they
+// run only while the pointer moves, and a while after. When the desktop ends the session (mutter does on a display
 // change) or a monitor's size changes, a new one is made at once with the
 // newest restore token, without a dialog where the portal allows it; a
 // failure is reported once (what the user must act on as an alert), and the
@@ -62,6 +64,8 @@ static const long long ReadFreshnessNs = 200000;
 // A resumed session shows its first frame within this time, or the
 // sharing counts as ended.
 static const long long ResumeWithinNs = 10000000000LL;
+// How long the pixel session's streams run on after the pointer stopped.
+static const long long PixelsLingerNs = 2000000000LL;
 
 static long long Now() {
   timespec T;
@@ -113,6 +117,12 @@ static void OnPointer(int Stream, int FrameX, int FrameY) {
   C.Last = C.Queued = P;
   C.QueuedTime = static_cast<DWORD>(Now() / 1000000);
   C.Pending = true;  // a movement still waiting is replaced by the newer one
+  // Measured once the restarted streams have sent frames painted after it.
+  C.PixelsWantedUntil = Now() + PixelsLingerNs;
+  if (C.PixelStreams && !C.PixelsActive) {
+    C.PixelStreams->SetActive(true);
+    C.PixelsActive = true;
+  }
 }
 
 // The compositor sends a monitor's frames only when its picture changes:
@@ -237,6 +247,8 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   C.Streams->KeepFrames(false);
   C.PixelStreams = NewStreams();
   C.PixelStreams->Connect(Fd, Pixels.Nodes);
+  C.PixelsActive = true;
+  C.PixelsWantedUntil = Now() + PixelsLingerNs;
 }
 
 // The dialog's parent: the program's first window, its main one.
@@ -284,6 +296,7 @@ static void EndSession() {
   delete C.PixelPortal;
   C.PixelPortal = nullptr;
   C.PixelOf.clear();
+  C.PixelsActive = false;
   C.SeparatePixels = false;
   delete C.Streams;
   C.Streams = nullptr;
@@ -326,6 +339,11 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
     }
   for (TStreams* S : {C.Streams, C.PixelStreams})
     if (S && S->Fd() >= 0 && Count < Room) Fds[Count++] = {S->Fd(), POLLIN, 0};
+  if (C.PixelStreams && C.PixelsActive) {  // woken to pause them
+    long long Left = (C.PixelsWantedUntil - Now()) / 1000000 + 1;
+    int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
+    if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
+  }
   if (C.Resuming) {  // woken to give up on time
     long long Left = (C.ResumeDeadline - Now()) / 1000000 + 1;
     int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
@@ -356,6 +374,12 @@ static void Read() {
   if (C.Streams) {
     ServeStreams();
     if (C.Resuming && C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data) C.Resuming = false;
+  }
+  // Paused once the pointer has rested; never before a resumed session
+  // showed its first frame.
+  if (C.PixelStreams && C.PixelsActive && !C.Resuming && !C.Pending && Now() > C.PixelsWantedUntil) {
+    C.PixelStreams->SetActive(false);
+    C.PixelsActive = false;
   }
   if (C.Resuming && !C.Failed && Now() > C.ResumeDeadline) {
     C.Failed = true;

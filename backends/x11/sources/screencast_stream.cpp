@@ -420,6 +420,18 @@ void TStreams::KeepFrames(bool Keep) {
   }
 }
 
+void TStreams::SetActive(bool Active) {
+  for (auto& S : FImpl->Streams) {
+    pw_stream_set_active(S->Stream, Active);
+    if (Active) {
+      S->Nudges = 0;
+      ArmFirstFrameTimer(*S);
+    } else {
+      S->HasFrame = false;  // the copy's memory is kept for the next frame
+    }
+  }
+}
+
 TFrameView TStreams::Frame(int Stream) const {
   TFrameView V;
   if (Stream < 0 || Stream >= static_cast<int>(FImpl->Streams.size())) return V;

@@ -43,6 +43,10 @@ class TStreams {
   // Whether frames are kept (else only the pointer is taken from the
   // buffers, for a session whose pixels come from elsewhere); kept by default.
   void KeepFrames(bool Keep);
+  // Pauses the streams (the compositor stops recording them, and their
+  // frames are dropped: they would go stale) or starts them again (the
+  // compositor then paints every monitor anew). Active at first.
+  void SetActive(bool Active);
   // The newest frame of a stream; an empty view before the first one.
   TFrameView Frame(int Stream) const;
   // For the benchmark: full frames, pointer-only and corrupted buffers
