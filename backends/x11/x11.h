@@ -51,7 +51,9 @@
 //     xserver           the X server's own: xserver_input (RECORD, on a
 //                       second connection), xserver_pixels (GetImage on the
 //                       root: monitor, colours)
-//     screencast        the screen cast's, in a Wayland session: its portal
+//     screencast        the screen cast's, in a Wayland session (with
+//                       several monitors two sessions: the pointer's and,
+//                       paused while it rests, the pixels'): its portal
 //                       (screencast_portal), PipeWire streams
 //                       (screencast_stream), buffers (screencast_buffers) and
 //                       layout (screencast_map, with the primary from XRandR);

@@ -2,8 +2,8 @@
 // sd-bus, driven from the program's own message loop: every call is sent
 // without waiting, and the answers are taken when the bus fd is readable.
 //
-// CreateSession -> SelectSources (monitors, pointer as metadata, permission
-// kept until revoked) -> Start (the dialog, the first time) ->
+// CreateSession -> SelectSources (monitors, the pointer as metadata or
+// hidden, permission kept until revoked) -> Start (the dialog, the first time) ->
 // OpenPipeWireRemote. The connection stays open while streaming: closing it
 // ends the session.
 #pragma once
