@@ -290,10 +290,6 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   return TRUE;
 }
 
-void RefuseJournalRecordHooks() { W.Hooks.RefuseJournal = true; }
-
-void AllowTestHookRemoval() { W.Hooks.TestDropMessage = RegisterWindowMessageA("TaveloTestDropHook"); }
-
 }  // namespace tavelo_win32
 
 namespace win32 {

@@ -19,13 +19,4 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
 
-// Makes every later journal-record hook request fail, as on current Windows,
-// so that the fallback can be tried where journal hooks still work.
-void RefuseJournalRecordHooks();
-
-// For tests: the hook thread then removes its hook, without a word, when
-// its thread gets the registered message "TaveloTestDropHook", as Windows
-// removes a low-level hook that answered late.
-void AllowTestHookRemoval();
-
 }  // namespace tavelo_win32
