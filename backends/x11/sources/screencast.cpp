@@ -328,6 +328,13 @@ static void Abandon() {
   if (X.Cast.PixelPortal) X.Cast.PixelPortal->Abandon();
 }
 
+// Shortens the loop's wait to end by Deadline (CLOCK_MONOTONIC, ns).
+static void WakeBy(long long Deadline, int& TimeoutMs) {
+  long long Left = (Deadline - Now()) / 1000000 + 1;
+  int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
+  if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
+}
+
 static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   TScreenCast& C = X.Cast;
   int Count = 0;
@@ -339,16 +346,8 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
     }
   for (TStreams* S : {C.Streams, C.PixelStreams})
     if (S && S->Fd() >= 0 && Count < Room) Fds[Count++] = {S->Fd(), POLLIN, 0};
-  if (C.PixelStreams && C.PixelsActive) {  // woken to pause them
-    long long Left = (C.PixelsWantedUntil - Now()) / 1000000 + 1;
-    int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
-    if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
-  }
-  if (C.Resuming) {  // woken to give up on time
-    long long Left = (C.ResumeDeadline - Now()) / 1000000 + 1;
-    int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
-    if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
-  }
+  if (C.PixelStreams && C.PixelsActive) WakeBy(C.PixelsWantedUntil, TimeoutMs);  // to pause them
+  if (C.Resuming) WakeBy(C.ResumeDeadline, TimeoutMs);  // to give up on time
   return Count;
 }
 
