@@ -22,6 +22,7 @@ GREY, BLUE, GREEN = "808080", "3366cc", "11aa44"
 LAYOUT = (("Meta-1", 0, 0, False), ("Meta-0", 1280, 0, True))
 SCENE = ((1280 + 1000, 500, 120, 33, BLUE), (200, 300, 200, 100, GREEN))
 WHOLE_MONITORS = re.compile(r"whole monitor")
+SECOND_SHARING = re.compile(r"second screen sharing")
 
 
 class KdePortal(Case):
@@ -42,6 +43,22 @@ class KdePortal(Case):
         self.assertMeasuresOnPrimary(tavelo)
         self.assertEqual(tavelo.errors(), "")
         self.close_cleanly(tavelo)
+
+    def test_second_sharing_cancelled(self):
+        """With two monitors the pixels come from a second sharing; when the
+        user cancels its dialog, the program says so in one line and goes on
+        with the first sharing's pixels, the pointer still followed."""
+        self.session.start_kde_portal("monitors", "cancel", "monitors")
+        self.scene.show(GREY, *SCENE)
+        tavelo = self.start_tavelo()
+        errors = self.wait_for_message(tavelo, SECOND_SHARING)
+        lines = errors.strip().splitlines()
+        self.assertEqual(len(lines), 1, errors)
+        self.assertRegex(lines[0], r"^tavelo: the second screen sharing, for the pixels, did not start: "
+                                   r".*\(screen sharing was not allowed")
+        self.assertIsNone(tavelo.proc.poll(), "the program goes on")
+        self.close_cleanly(tavelo)
+        self.assertEqual(tavelo.errors(), errors, "one line only")
 
     def refused_then_monitors(self, answer):
         """The program refuses a stream that is not a whole monitor, in one

@@ -22,6 +22,7 @@ cursor metadata); their properties are the ones KDE's portal gives
   kdeportal.py ANSWER...   each Start is answered with the next ANSWER (the
                            last again when they run out), as a user's choice
                            in KDE's dialog: monitors | workspace | region | virtual
+                           | cancel
 """
 import os
 import re
@@ -217,6 +218,9 @@ class Portal:
         answer = self.answers.pop(0) if len(self.answers) > 1 else self.answers[0]
         respond = self.new_request(sender, options, invocation)
         log("start", session_path, "answering", answer)
+        if answer == "cancel":  # the dialog's Cancel
+            GLib.idle_add(respond, 1, {})
+            return
         GLib.idle_add(self.start_streams, session, answer, respond)
 
     def do_ScreenCast_OpenPipeWireRemote(self, sender, path, args, invocation):

@@ -205,6 +205,17 @@ static TStreams* NewStreams() {
 
 static void BeginPixelSession();
 
+// Without the second session the first one's frames serve: right where the
+// desktop does not starve them, and still the pointer everywhere.
+static void PixelsFromPointerSession(const std::string& Why) {
+  TScreenCast& C = X.Cast;
+  if (!C.SeparatePixels) return;
+  C.SeparatePixels = false;
+  vcl::Warn("the second screen sharing, for the pixels, did not start: the first one's pixels are read "
+            "instead, which some desktops (GNOME 48 with several monitors) send late or never (%s)",
+            Why.c_str());
+}
+
 static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   TScreenCast& C = X.Cast;
   SaveToken(C.Portal->NewRestoreToken());
@@ -238,9 +249,7 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
                                                      Pixels.MappingIds);
   if (std::count(Match.begin(), Match.end(), -1) > 0) {
     close(Fd);
-    C.SeparatePixels = false;
-    vcl::Warn("the second screen sharing shows other monitors than the first: the first one's pixels are "
-              "read, which some desktops (mutter 48 with several monitors) send late or never");
+    PixelsFromPointerSession("it showed other monitors than the first");
     return;
   }
   C.PixelOf = Match;
@@ -283,7 +292,7 @@ static void BeginPixelSession() {
   C.SeparatePixels = true;
   C.PixelPortal = new TPortal(TPointerMode::Hidden);
   C.PixelPortal->OnStarted = OnPixelsStarted;
-  C.PixelPortal->OnFailed = PortalFailed;
+  C.PixelPortal->OnFailed = PixelsFromPointerSession;
   C.PixelPortal->OnClosed = [] { Ended("the desktop closed the screen-sharing session"); };
   C.PixelPortal->OnTokenRejected = DeleteToken;
   C.PixelPortal->Begin(Token, ParentWindow());
