@@ -20,15 +20,17 @@
 // (meta-screen-cast-monitor-stream-src.c: on_prepare_frame,
 // sync_cursor_state; meta-screen-cast-stream-src.c:
 // meta_screen_cast_stream_src_maybe_record_frame_with_timestamp). Two such
-// streams keep each other from ever sending pixels. Streams without the
-// pointer take no part in that and send a frame whenever their monitor is
-// painted. As the other streams keep mutter repainting, those would then
-// be recorded many times a second with nothing on the screen changing: they
-// run only while the pointer moves, and a while after. When the desktop ends the session (mutter does on a display
-// change) or a monitor's size changes, a new one is made at once with the
-// newest restore token, without a dialog where the portal allows it; a
-// failure is reported once (what the user must act on as an alert), and the
-// source then stays silent, with the hook still installed.
+// streams send pixels seldom or never. Streams without the pointer take no
+// part in that and send a frame whenever their monitor is painted; as the
+// pointer's streams keep mutter repainting, they would be recorded many
+// times a second with nothing changing, so they run only while the pointer
+// moves, and a while after.
+//
+// When the desktop ends the session (mutter does on a display change) or a
+// monitor's size changes, a new one is made at once with the newest restore
+// token, without a dialog where the portal allows it; a failure is reported
+// once (what the user must act on as an alert), and the source then stays
+// silent, with the hook still installed.
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <time.h>
