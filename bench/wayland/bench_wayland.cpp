@@ -232,7 +232,7 @@ static double CompositorCpuSeconds() {
 // The program's loop as it runs while nothing is measured: waits, then
 // serves what came, for Seconds, while the screen stays still or while
 // another process repaints a window.
-static void CostWhileNotMeasuring(double Seconds, bool ScreenChanges) {
+static void CostWhileNotMeasuring(double Seconds, bool ScreenChanges, const char* When = "") {
   long Frames0, Pointer0, Frames1, Pointer1;
   BufferCounts(Frames0, Pointer0);
   long Copies0 = CopiesSoFar;
@@ -260,8 +260,8 @@ static void CostWhileNotMeasuring(double Seconds, bool ScreenChanges) {
   Mappings("memfd:", ShmKb, ShmRssKb, Maps);
   int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
   double FrameMb = W * 4.0 * H / (1 << 20);
-  std::printf("screen %dx%d %s, no pointer movement, for %.0f s:\n", W, H,
-              ScreenChanges ? "changing 30 times a second" : "still", Wall);
+  std::printf("screen %dx%d %s, no pointer movement, for %.0f s%s:\n", W, H,
+              ScreenChanges ? "changing 30 times a second" : "still", Wall, When);
   std::printf("  stream buffers (memfd mappings)   %ld MiB in %d mappings (%.1f frames), %ld MiB resident\n",
               ShmKb / 1024, Maps, ShmKb / 1024.0 / FrameMb, ShmRssKb / 1024);
   std::printf("  program resident memory           %ld MiB (peak %ld MiB)\n", StatusKb("VmRSS") / 1024,
@@ -288,6 +288,9 @@ int main(int Argc, char** Argv) {
     }
     usleep(1000);
   }
+  // With several monitors the pixels' streams run on for 2 s after the
+  // start and after each movement, and are paused after that.
+  CostWhileNotMeasuring(2, false, " right after the start");
   CostWhileNotMeasuring(5, false);
   CostWhileNotMeasuring(5, true);
   StartPointer();
