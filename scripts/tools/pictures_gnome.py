@@ -6,8 +6,8 @@ button of another real program (xmessage), then its About window, each
 window in the desktop's own frame; the whole monitor is taken from
 mutter's screen cast with the pointer in it (wlgrab).
     pictures_gnome.py OUT_DIR
-Needs TAVELO (the program), TAVELO_WLGRAB (scripts/tools/wlgrab.cpp, built) and
-tests/lib on PYTHONPATH. The readout in each picture is checked against the
+Needs TAVELO (the program), TAVELO_WLGRAB (scripts/tools/wlgrab.cpp,
+built) and tests/lib on PYTHONPATH. The readout in each picture is checked against the
 screen: a picture of a wrong measurement is never written."""
 import os
 import re
@@ -163,13 +163,16 @@ def main():
             x, y = (v + 6 for v in button_place(session, button_window))
             pointer.move(x - 1, y)
             expected = shown = None
-            for attempt in range(3):
+            for _ in range(3):
                 pointer.move(x, y)
                 time.sleep(0.5)
                 w, h, pixels = tavelo.screenshot(button_window)
                 expected, edge = run_through(pixels, w, h, x - wx, y - wy)
                 if edge:
                     fail("the button's face reaches its window's edge: the screen may hold a longer run")
+                # The picture is taken while the pointer steps to x + 1 and back.
+                if run_through(pixels, w, h, x + 1 - wx, y - wy)[0] != expected:
+                    fail("the run one pixel right of %d,%d is not %s: pick another point" % (x, y, expected))
                 shown = tavelo.wait_readout(expected, timeout=10)
                 if shown == expected:
                     break
@@ -198,7 +201,6 @@ def main():
             message.kill()
             message.wait()
             pointer.stop()
-
 
 
 main()

@@ -48,14 +48,16 @@ void ToRgb(const uint8_t* P, spa_video_format F, uint8_t* Rgb) {
 void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   auto& G = *static_cast<TGrab*>(Data);
   if (!Param || Id != SPA_PARAM_Format) return;
-  if (spa_format_video_raw_parse(Param, &G.Format) < 0) return Quit(G, 1, "the stream's format is not raw video");
+  if (spa_format_video_raw_parse(Param, &G.Format) < 0)
+    return Quit(G, 1, "the stream's format is not raw video");
   G.HasFormat = true;
   uint8_t Buffer[512];
   spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
   const spa_pod* Params[1];
   Params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &B, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(3, 2, 4), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_RANGE_Int(3, 2, 4), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+      SPA_PARAM_BUFFERS_dataType,
       SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
   pw_stream_update_params(G.Stream, Params, 1);
 }
@@ -74,7 +76,8 @@ void OnProcess(void* Data) {
     const auto* Base = static_cast<const uint8_t*>(D.data) + D.chunk->offset;
     for (uint32_t Y = 0; Y < H; ++Y)
       for (uint32_t X = 0; X < W; ++X)
-        ToRgb(Base + static_cast<size_t>(Y) * D.chunk->stride + X * 4, G.Format.format, &Rgb[(Y * W + X) * 3]);
+        ToRgb(Base + static_cast<size_t>(Y) * D.chunk->stride + X * 4, G.Format.format,
+              &Rgb[(Y * W + X) * 3]);
     FILE* F = std::fopen(G.Out, "wb");
     bool Written = F && std::fprintf(F, "P6\n%u %u\n255\n", W, H) > 0 &&
                    std::fwrite(Rgb.data(), 1, Rgb.size(), F) == Rgb.size();
@@ -92,8 +95,8 @@ void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const ch
 }
 
 void Connect(TGrab& G) {
-  pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                           PW_KEY_MEDIA_ROLE, "Screen", nullptr);
+  pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                           "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr);
   uint32_t Target = G.Node;
   if (!G.Serial.empty()) {
     pw_properties_set(Props, PW_KEY_TARGET_OBJECT, G.Serial.c_str());
@@ -114,18 +117,21 @@ void Connect(TGrab& G) {
   uint8_t Buffer[1024];
   spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
   const spa_pod* Format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &B, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-      SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+      &B, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+      SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
+      SPA_FORMAT_VIDEO_format,
       SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
                              SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
       SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&DefSize, &MinSize, &MaxSize),
       SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
-  auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+  auto Flags =
+      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
   if (pw_stream_connect(G.Stream, PW_DIRECTION_INPUT, Target, Flags, &Format, 1) < 0)
     Quit(G, 1, "could not connect to the stream");
 }
 
-void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t, const spa_dict* Props) {
+void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t,
+              const spa_dict* Props) {
   auto& G = *static_cast<TGrab*>(Data);
   if (Id != G.Node || !Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
   if (const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL)) G.Serial = Serial;
@@ -140,7 +146,9 @@ void OnCoreError(void* Data, uint32_t, int, int, const char* Message) {
   Quit(*static_cast<TGrab*>(Data), 1, Message);
 }
 
-void OnTimeout(void* Data, uint64_t) { Quit(*static_cast<TGrab*>(Data), 1, "no frame came in time"); }
+void OnTimeout(void* Data, uint64_t) {
+  Quit(*static_cast<TGrab*>(Data), 1, "no frame came in time");
+}
 
 }  // namespace
 
