@@ -25,7 +25,11 @@ namespace headless {
 // Forgets everything a test set up or the program did: a 1024x768 screen of
 // white at 96 pixels per inch, no reads, no hooks, no windows, no queued
 // messages, no reports or alerts, no added form definitions, pointer at
-// (0, 0). All of it lives in one state (state.h), so nothing escapes this.
+// (0, 0). All of it lives in one state (state.h), so nothing escapes this;
+// only whether the back end is started (backend::StartUp) stays as it was.
+// Every call of the back end and of the Windows API but the diagnostics
+// ones needs it started, as on a real system: one made before StartUp or
+// after ShutDown is said on stderr and aborts.
 void Reset();
 
 // The calls a test may want in order, as short lines such as

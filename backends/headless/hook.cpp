@@ -30,9 +30,10 @@ int UnhookCalls() { return Desktop().UnhookCalls; }
 }  // namespace headless
 
 using headless::state::Desktop;
+using headless::state::Started;
 
 HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId) {
-  auto& D = Desktop();
+  auto& D = Started("SetWindowsHookExA");
   D.ApiLog.push_back("SetWindowsHookExA");
   headless::TInstalledHook Hook{nullptr, idHook, lpfn, hmod, dwThreadId};
   bool Accepted = !D.RefuseHooks && idHook == WH_JOURNALRECORD && lpfn != nullptr;
@@ -45,12 +46,12 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
 }
 
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam) {
-  Desktop().NextHookCalls.push_back({hhk, nCode, wParam, lParam});
+  Started("CallNextHookEx").NextHookCalls.push_back({hhk, nCode, wParam, lParam});
   return Desktop().NextHookResult;
 }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
-  auto& D = Desktop();
+  auto& D = Started("UnhookWindowsHookEx");
   ++D.UnhookCalls;
   D.ApiLog.push_back("UnhookWindowsHookEx");
   for (auto It = D.Hooks.begin(); It != D.Hooks.end(); ++It)

@@ -22,11 +22,12 @@ int MessagesProcessed() { return Desktop().MessagesProcessed; }
 }  // namespace headless
 
 using headless::state::Desktop;
+using headless::state::Started;
 
 namespace backend {
 
 bool ProcessMessage() {
-  auto& D = Desktop();
+  auto& D = Started("ProcessMessage");
   if (!D.Queue.empty()) {
     auto Action = std::move(D.Queue.front());
     D.Queue.pop_front();
@@ -46,7 +47,7 @@ bool ProcessMessage() {
 void WaitMessage() {
   // Nothing else can post here: a test that waits on an empty queue would
   // hang, so it is a fault of the test.
-  for (const auto& [Id, W] : Desktop().Windows)
+  for (const auto& [Id, W] : Started("WaitMessage").Windows)
     if (W.Dirty && W.Visible && W.Alive) return;
   if (Desktop().Queue.empty()) {
     std::fprintf(stderr, "headless: the program waits for a message and none is queued\n");
@@ -54,9 +55,23 @@ void WaitMessage() {
   }
 }
 
-void StartUp() { Desktop().ApiLog.push_back("StartUp"); }
-void ShutDown() { Desktop().ApiLog.push_back("ShutDown"); }
+// Each once, as the contract says; a second start-up without a shut-down
+// between is refused like any call out of turn. A hook still installed goes
+// with the shut-down, as on the real systems.
+void StartUp() {
+  auto& D = Desktop();
+  if (D.Started) headless::state::Refuse("StartUp called again without a ShutDown between");
+  D.Started = true;
+  D.ApiLog.push_back("StartUp");
+}
 
-void WakeUp() {}
+void ShutDown() {
+  auto& D = Started("ShutDown");
+  D.Hooks.clear();
+  D.Started = false;
+  D.ApiLog.push_back("ShutDown");
+}
+
+void WakeUp() { Started("WakeUp"); }
 
 }  // namespace backend
