@@ -112,10 +112,14 @@ struct TWindowEvent {
 // Start-up and shut-down, each once, from the application object's own
 // (TApplication::Initialize, DoneApplication). StartUp makes everything the
 // back end needs (on X11: the connection, its atoms, the pixel format, the
-// monitors watched, the fonts, the wake-up pipe, the screen source); nothing
-// is set up on first use, so every other call here, and every Windows API
-// call of winapi/winapi.h, comes after it. A start-up that fails is fatal.
-// ShutDown comes after the last window is freed and releases it all.
+// monitors watched, the fonts, the menu bar's height, the icon, the drawing
+// GC and Xft draw, the wake-up pipe, the screen source); nothing is set up
+// on first use, so every other call here, and every Windows API call of
+// winapi/winapi.h, comes after it: one before it fails (the headless back
+// end refuses it). The diagnostics calls below are the exception: they work
+// before and during start-up. A start-up that fails is fatal. ShutDown
+// comes after the last window is freed and releases all of it, so that a
+// later StartUp begins afresh.
 void StartUp();
 void ShutDown();
 

@@ -50,6 +50,9 @@ void backend::StartUp() {
   WatchScreenChanges();
   X.PixelsPerInch = ReadPixelsPerInch();
   StartFonts();
+  X.MenuBarHeight = MeasureMenuBar();
+  X.Icon = LoadIcon();
+  StartPainter();
   MakeWakePipe();
   SetUpPixelReads();
   X.Source = &Source();
@@ -63,6 +66,8 @@ void backend::ShutDown() {
     X.HookProc = nullptr;
     X.Source->Stop();
   }
+  for (auto& [Shape, Made] : X.Cursors) XFreeCursor(X.Dpy, Made);
+  StopPainter();
   CloseFonts();
   CloseWakePipe();
   XCloseDisplay(X.Dpy);

@@ -24,10 +24,17 @@ static const char FontAliases[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-static std::map<std::string, XftFont*> Cache;
-
 void StartFonts() {
   if (!FcInit()) vcl::Fatal("cannot initialise fontconfig");
+  // A font we close is freed at once, not kept in Xft's cache of unused
+  // fonts (we keep our own for the whole run): Xft frees that cache only
+  // when the connection closes, after libXrender has forgotten it, and the
+  // record libXrender then makes anew outlives the connection: a later
+  // start-up whose connection reuses the address sent requests with a freed
+  // record's opcodes.
+  FcPattern* Settings = FcPatternCreate();
+  FcPatternAddInteger(Settings, XFT_MAX_UNREF_FONTS, 0);
+  if (!Settings || !XftDefaultSet(X.Dpy, Settings)) vcl::Fatal("cannot set up Xft");
   if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
                                       reinterpret_cast<const FcChar8*>(FontAliases), FcTrue))
     vcl::Warn("cannot add the font alias for \"MS Sans Serif\"");
@@ -55,7 +62,7 @@ static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool 
   XftDefaultSubstitute(X.Dpy, X.Scr, P);
   FcResult Result;
   FcPattern* Match = FcFontMatch(nullptr, P, &Result);
-  static std::set<std::string> Warned;
+  std::set<std::string>& Warned = X.Fonts.Warned;
   FcChar8* Family = nullptr;
   if (Match && FcPatternGetString(Match, FC_FAMILY, 0, &Family) == FcResultMatch &&
       !IsOwnFace(P, Family) && Warned.insert(Name).second)
@@ -80,6 +87,7 @@ XftFont* OpenFont(const TFontSpec& Font) {
   bool Bold = Font.Style.Contains(fsBold), Italic = Font.Style.Contains(fsItalic);
   std::string Key =
       Font.Name + '\n' + std::to_string(Font.Height) + (Bold ? "b" : "") + (Italic ? "i" : "");
+  std::map<std::string, XftFont*>& Cache = X.Fonts.Open;
   auto I = Cache.find(Key);
   if (I != Cache.end()) return I->second;
   int Height = Font.Height == 0 ? -11 : Font.Height;
@@ -100,8 +108,8 @@ XftFont* OpenFont(const TFontSpec& Font) {
 }
 
 void CloseFonts() {
-  for (auto& [Key, F] : Cache) XftFontClose(X.Dpy, F);
-  Cache.clear();
+  for (auto& [Key, F] : X.Fonts.Open) XftFontClose(X.Dpy, F);
+  X.Fonts = {};
 }
 
 TSize Extent(XftFont* F, const std::string& Utf8) {

@@ -7,7 +7,7 @@ namespace x11 {
 
 // The bar follows the screen's density (Xft.dpi) as the system's menus do:
 // its text, its padding and its height, all designed at 96 pixels per inch.
-static int Scaled(int Pixels) { return MulDiv(Pixels, backend::ScreenPixelsPerInch(), 96); }
+static int Scaled(int Pixels) { return MulDiv(Pixels, X.PixelsPerInch, 96); }
 
 static int ItemPadding() { return Scaled(6); }  // each side of a caption
 
@@ -27,6 +27,11 @@ static std::string WithoutAccelerator(const std::string& Caption) {
     Out += Caption[I];
   }
   return Out;
+}
+
+int MeasureMenuBar() {
+  XftFont* F = OpenFont(MenuFont());
+  return F->ascent + F->descent + Scaled(6);
 }
 
 void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions) {
@@ -75,11 +80,4 @@ int MenuItemAt(const TWin& W, int X, int Y) {
 
 using namespace x11;
 
-int backend::MenuBarHeight() {
-  static int Height = 0;
-  if (!Height) {
-    XftFont* F = OpenFont(MenuFont());
-    Height = F->ascent + F->descent + Scaled(6);
-  }
-  return Height;
-}
+int backend::MenuBarHeight() { return X.MenuBarHeight; }

@@ -10,12 +10,20 @@ using backend::TFontSpec;
 
 namespace x11 {
 
-// The paint in progress, which only this file sees: the drawing calls are
-// valid for its window, inside its damage.
-static GC Gc = nullptr;
-static XftDraw* Draw = nullptr;
-static Window Painting = 0;
-static TRect PaintClip;  // in window coordinates
+// A GC and an Xft draw on the root, made once; every paint turns the draw
+// to its window's back buffer.
+void StartPainter() {
+  X.Painter.Gc = XCreateGC(X.Dpy, X.Root, 0, nullptr);
+  X.Painter.Draw = XftDrawCreate(X.Dpy, X.Root, X.Vis, X.Cmap);
+  if (!X.Painter.Gc || !X.Painter.Draw) vcl::Fatal("cannot make the drawing context for our windows");
+}
+
+void StopPainter() {
+  TPainter& P = X.Painter;
+  if (P.Draw) XftDrawDestroy(P.Draw);
+  if (P.Gc) XFreeGC(X.Dpy, P.Gc);
+  P = {};
+}
 
 static bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
@@ -60,23 +68,20 @@ static void EnsureBuffer(TWin& W) {
 void FreePaintResources(TWin& W) {
   if (W.Buffer) XFreePixmap(X.Dpy, W.Buffer);
   W.Buffer = 0;
-  if (Painting == W.Id) Painting = 0;
+  if (X.Painter.Painting == W.Id) X.Painter.Painting = 0;
 }
 
 void PaintWin(Window Id) {
+  TPainter& P = X.Painter;
   TWin* W = FindWin(Id);
-  if (!W || !W->Dirty || W->Gone || Painting) return;
-  if (!Gc) Gc = XCreateGC(X.Dpy, X.Root, 0, nullptr);
+  if (!W || !W->Dirty || W->Gone || P.Painting) return;
   EnsureBuffer(*W);
   W->Dirty = false;
   TRect R = W->DirtyRect;
-  if (!Draw)
-    Draw = XftDrawCreate(X.Dpy, W->Buffer, X.Vis, X.Cmap);
-  else
-    XftDrawChange(Draw, W->Buffer);
-  Painting = Id;
-  PaintClip = R;
-  if (R.Top < W->MenuHeight) DrawMenuBar(*W, Draw);
+  XftDrawChange(P.Draw, W->Buffer);
+  P.Painting = Id;
+  P.Clip = R;
+  if (R.Top < W->MenuHeight) DrawMenuBar(*W, P.Draw);
   TRect Client = Intersect(R, {0, W->MenuHeight, W->W, W->H});
   if (!Empty(Client)) {
     backend::TWindowEvent E;
@@ -84,10 +89,10 @@ void PaintWin(Window Id) {
     E.PaintRect = Offset(Client, 0, -W->MenuHeight);
     vcl::DispatchWindowEvent(Id, E);
   }
-  Painting = 0;
+  P.Painting = 0;
   W = FindWin(Id);  // the handler may have freed it
   if (!W || W->Gone || !W->Buffer) return;
-  XCopyArea(X.Dpy, W->Buffer, W->Id, Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
+  XCopyArea(X.Dpy, W->Buffer, W->Id, P.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
             static_cast<unsigned>(R.Height()), R.Left, R.Top);
   XFlush(X.Dpy);
 }
@@ -95,15 +100,15 @@ void PaintWin(Window Id) {
 // The part of a client rectangle that the paint in progress may touch, in
 // window coordinates; empty when Window is not being painted.
 static TRect PaintableRect(backend::WindowId Window, const TRect& Client, TWin*& W) {
-  W = Painting && Painting == Window ? FindWin(Painting) : nullptr;
+  TPainter& P = X.Painter;
+  W = P.Painting && P.Painting == Window ? FindWin(P.Painting) : nullptr;
   if (!W) {
-    static bool Told = false;
-    if (!Told) vcl::Warn("drawing outside the painting of its window is ignored");
-    Told = true;
+    if (!P.ToldOutside) vcl::Warn("drawing outside the painting of its window is ignored");
+    P.ToldOutside = true;
     return {};
   }
   TRect R = Offset(Client, 0, W->MenuHeight);
-  R = Intersect(R, PaintClip);
+  R = Intersect(R, P.Clip);
   return Intersect(R, {0, W->MenuHeight, W->W, W->H});
 }
 
@@ -126,8 +131,8 @@ void backend::FillRect(WindowId Window, const TRect& Rect, TColor Color) {
   TWin* W;
   TRect R = PaintableRect(Window, Rect, W);
   if (Empty(R)) return;
-  XSetForeground(X.Dpy, Gc, PixelOf(ColorToRGB(Color)));
-  XFillRectangle(X.Dpy, W->Buffer, Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
+  XSetForeground(X.Dpy, X.Painter.Gc, PixelOf(ColorToRGB(Color)));
+  XFillRectangle(X.Dpy, W->Buffer, X.Painter.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
                  static_cast<unsigned>(R.Height()));
 }
 
@@ -140,6 +145,7 @@ void backend::PaintText(WindowId Window, int Left, int Top, const TRect& Clip,
   XftColor Color = XftColorOf(ColorToRGB(Font.Color));
   XRectangle XR{static_cast<short>(R.Left), static_cast<short>(R.Top),
                 static_cast<unsigned short>(R.Width()), static_cast<unsigned short>(R.Height())};
+  XftDraw* Draw = X.Painter.Draw;
   XftDrawSetClipRectangles(Draw, 0, 0, &XR, 1);
   int Baseline = Top + W->MenuHeight + F->ascent;
   XftDrawStringUtf8(Draw, &Color, F, Left, Baseline, reinterpret_cast<const FcChar8*>(Text.data()),

@@ -90,15 +90,10 @@ static void SetMotifHints(const TWin& W, const TWindowParams& P) {
 }
 
 static void SetIcon(Window Id) {
-  static std::vector<unsigned long> Argb;
-  static bool Tried = false;
-  if (!Tried) {
-    Tried = true;
-    if (!LoadIcon(Argb)) Argb.clear();
-  }
+  const std::vector<unsigned long>& Argb = X.Icon;
   if (Argb.empty()) return;
   XChangeProperty(X.Dpy, Id, X.Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Argb.data()), static_cast<int>(Argb.size()));
+                  reinterpret_cast<const unsigned char*>(Argb.data()), static_cast<int>(Argb.size()));
 }
 
 static void SetTitle(Window Id, const std::string& Caption) {
@@ -202,7 +197,7 @@ void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& 
   TWin* W = FindWin(static_cast<::Window>(Window));
   if (!W) return;
   SetMenuCaptions(*W, Captions);
-  int Height = Captions.empty() ? 0 : MenuBarHeight();
+  int Height = Captions.empty() ? 0 : X.MenuBarHeight;
   int Grow = Height - W->MenuHeight;
   if (Grow != 0 && !W->Gone) {
     W->MenuHeight = Height;

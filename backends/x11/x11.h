@@ -79,6 +79,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,23 @@ struct TScreenCast {
   unsigned ReadsSinceClock = 0;
 };
 
+// What every paint draws with, made at start-up (paint.cpp), and the paint
+// in progress: the drawing calls are valid for its window, inside its damage.
+struct TPainter {
+  GC Gc = nullptr;
+  XftDraw* Draw = nullptr;  // turned to each window's back buffer in turn
+  Window Painting = 0;
+  TRect Clip;               // in window coordinates
+  bool ToldOutside = false;  // a drawing call outside a paint has been reported
+};
+
+// The fonts opened so far (fonts.cpp), by name, height and style, and the
+// names whose face was missing, each reported once.
+struct TFonts {
+  std::map<std::string, XftFont*> Open;
+  std::set<std::string> Warned;
+};
+
 struct TX11 {
   // The connection (display.cpp).
   Display* Dpy = nullptr;
@@ -293,6 +311,13 @@ struct TX11 {
   std::string AppTitle = "Tavelo";
   // The pointer shapes made so far, by their cursor font glyph.
   std::map<unsigned, Cursor> Cursors;
+  // Made at start-up: the icon every window carries (_NET_WM_ICON: width,
+  // height, then ARGB; empty when MAINICON cannot be used), the menu bar's
+  // height at the screen's density, the fonts and the painter.
+  std::vector<unsigned long> Icon;
+  int MenuBarHeight = 0;
+  TFonts Fonts;
+  TPainter Painter;
 
   // The monitor layout (monitor.cpp); RREventBase -1 without XRandR 1.5.
   TMonitor Primary;
@@ -389,12 +414,16 @@ void CloseWakePipe();
 bool InputPending();
 void DeliverInput();
 
-// menubar.cpp
+// menubar.cpp: MeasureMenuBar at start-up, once the fonts and the
+// density are known.
+int MeasureMenuBar();
 void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions);
 void DrawMenuBar(TWin& W, XftDraw* Draw);
 int MenuItemAt(const TWin& W, int X, int Y);
 
-// paint.cpp
+// paint.cpp: StartPainter at start-up, StopPainter at shut-down.
+void StartPainter();
+void StopPainter();
 void AddDamage(TWin& W, const TRect& Rect);
 void PaintWin(Window Id);
 Window DirtyWin();
@@ -403,7 +432,8 @@ void FreePaintResources(TWin& W);
 // events.cpp
 void HandleWindowXEvent(XEvent& E);
 
-// icon.cpp: width, height, then ARGB pixels, as _NET_WM_ICON wants.
-bool LoadIcon(std::vector<unsigned long>& Argb);
+// icon.cpp: width, height, then ARGB pixels, as _NET_WM_ICON wants; empty
+// (said once) when MAINICON cannot be used.
+std::vector<unsigned long> LoadIcon();
 
 }  // namespace x11

@@ -1,0 +1,59 @@
+// The back end's start-up makes everything it draws and measures with, and
+// its shut-down frees it all: a second start-up in the same process works
+// as the first did. Run on an Xvfb of its own (tests/lib/with-xvfb).
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would break its templates.
+#include <X11/Xlib.h>
+
+#include "backends/x11/x11.h"
+
+namespace {
+
+// A window with a menu bar, shown and painted: the paint uses the painter's
+// GC and Xft draw, the bar its height and fonts, the window the icon. Any of
+// them left over from an earlier connection is an X error, which ends the
+// process.
+void MakeShowAndPaintAWindow() {
+  backend::TWindowParams P;
+  P.Caption = "Life";
+  P.ClientBounds = {10, 10, 110, 60};
+  backend::WindowId W = backend::NewWindow(P);
+  backend::SetWindowMenuBar(W, {"About"});
+  backend::ShowWindowNow(W, true);
+  x11::PaintWin(static_cast<Window>(W));
+  XSync(x11::X.Dpy, False);
+  backend::FreeWindow(W);
+}
+
+TEST(BackEndLife, StartUpShutDownStartUpBeginsAfresh) {
+  backend::ShutDown();  // an earlier test's start-up, if any
+  for (int Run = 1; Run <= 2; ++Run) {
+    SCOPED_TRACE(Run);
+    backend::StartUp();
+    const x11::TX11& X = x11::X;
+    ASSERT_NE(X.Dpy, nullptr);
+    // Made by the start-up, not on first use.
+    EXPECT_NE(X.Painter.Gc, nullptr);
+    EXPECT_NE(X.Painter.Draw, nullptr);
+    EXPECT_GT(X.MenuBarHeight, 10);
+    EXPECT_EQ(backend::MenuBarHeight(), X.MenuBarHeight);
+    EXPECT_EQ(X.Icon.size(), 2u + 32 * 32);
+    EXPECT_FALSE(X.Fonts.Open.empty());  // the menu bar's, measured
+    EXPECT_GE(X.WakePipe[0], 0);
+    EXPECT_NE(X.Source, nullptr);
+    MakeShowAndPaintAWindow();
+    EXPECT_FALSE(X.Fonts.Open.empty());
+    backend::ShutDown();
+    // All of it released.
+    EXPECT_EQ(X.Dpy, nullptr);
+    EXPECT_EQ(X.Painter.Gc, nullptr);
+    EXPECT_EQ(X.Painter.Draw, nullptr);
+    EXPECT_TRUE(X.Fonts.Open.empty());
+    EXPECT_TRUE(X.Icon.empty());
+    EXPECT_TRUE(X.Cursors.empty());
+    EXPECT_EQ(X.WakePipe[0], -1);
+  }
+  backend::StartUp();  // as later tests expect it
+}
+
+}  // namespace
