@@ -147,6 +147,9 @@ const std::vector<std::string>& Reports();
 const std::vector<std::string>& Alerts();
 // backend::EndProgram removes the hooks, keeps its alert and ends the process
 // with status 1, as the real back ends do: tests observe it with EXPECT_EXIT.
+// WhileEnding runs inside it, after the hooks are gone and before the alert,
+// where a real back end's own requests may fail in turn.
+void WhileEnding(std::function<void()> Fault);
 
 // A form definition a test adds beside those built into the program.
 void AddFormResource(const std::string& Name, const std::string& Text);

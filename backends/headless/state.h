@@ -42,6 +42,7 @@ struct TDesktop {
   std::map<std::string, std::string> FormResources;  // added by tests
   std::vector<std::string> Reports;
   std::vector<std::string> Alerts;
+  std::function<void()> WhileEnding;
   std::deque<std::function<void()>> Queue;
   int MessagesProcessed = 0;
 };

@@ -110,6 +110,19 @@ TEST_F(Diagnostics, AFatalOneRemovesTheHookAndEndsTheProcessWithStatusOne) {
       "^tavelo: cannot open X display \":9\"\nhooks left at exit: 0\nalert: cannot open X display \":9\"\n$");
 }
 
+// A second fatal problem met while the first is ending the program (the
+// hook's removal failing, the message window's connection lost): the
+// process still ends, with status 1 and the first one's line alone.
+TEST_F(Diagnostics, ASecondFatalOneWhileEndingEndsAtOnceWithoutASecondReport) {
+  EXPECT_EXIT(
+      {
+        headless::WhileEnding([] { vcl::Fatal("X error: BadWindow in request 12"); });
+        std::atexit([] { std::fprintf(stderr, "alerts: %zu\n", headless::Alerts().size()); });
+        vcl::Fatal("lost the connection to X display \"%s\"", ":9");
+      },
+      testing::ExitedWithCode(1), "^tavelo: lost the connection to X display \":9\"\nalerts: 0\n$");
+}
+
 // Points stderr at a terminal (a pseudo-terminal's far end) or at a file
 // while it lives.
 class StderrPointedAt {
