@@ -84,7 +84,9 @@ void RefuseHooks(bool Refuse);
 // Calls the installed journal-record hook at once, as the system would.
 LRESULT CallHook(int Code, WPARAM wParam, LPARAM lParam);
 // Queues an input event; the message loop delivers it to the installed hook
-// (HC_ACTION with an EVENTMSG). A movement also moves the pointer.
+// (HC_ACTION with an EVENTMSG). A movement also moves the pointer. A
+// movement posted right after another, with nothing posted between, replaces
+// it, as the systems' input queues merge them (backend::QueueInput).
 void PostInput(UINT Message, int X = 0, int Y = 0);
 struct TNextHookCall {
   HHOOK Hook;
@@ -136,6 +138,9 @@ backend::WindowId FindWindowByCaption(const std::string& Caption);
 // Queues an action run by ProcessMessage, one per call, in order.
 void Post(std::function<void()> Action);
 void PostWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
+// What the loop does with a posted window event: delivers it, unless it is
+// the user's input to a disabled window (backend::ReachesWindow).
+void DeliverWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
 // Number of times ProcessMessage has handled something.
 int MessagesProcessed();
 

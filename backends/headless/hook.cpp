@@ -15,14 +15,6 @@ LRESULT CallHook(int Code, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-void PostInput(UINT Message, int X, int Y) {
-  Post([Message, X, Y] {
-    if (Message == WM_MOUSEMOVE) SetCursorPos(X, Y);
-    EVENTMSG Event{Message, static_cast<UINT>(X), static_cast<UINT>(Y), 0, nullptr};
-    CallHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
-  });
-}
-
 const std::vector<TNextHookCall>& NextHookCalls() { return Desktop().NextHookCalls; }
 void SetNextHookResult(LRESULT Result) { Desktop().NextHookResult = Result; }
 int UnhookCalls() { return Desktop().UnhookCalls; }

@@ -8,12 +8,22 @@ namespace headless {
 
 using state::Desktop;
 
-void Post(std::function<void()> Action) { Desktop().Queue.push_back(std::move(Action)); }
+void Post(std::function<void()> Action) { Desktop().Queue.push_back({std::move(Action)}); }
+
+void DeliverWindowEvent(backend::WindowId W, const backend::TWindowEvent& Event) {
+  if (backend::ReachesWindow(Event.Kind, Window(W).Enabled)) vcl::DispatchWindowEvent(W, Event);
+}
 
 void PostWindowEvent(backend::WindowId W, const backend::TWindowEvent& Event) {
-  Post([W, Event] {
-    if (Window(W).Enabled || Event.Kind == backend::TEventKind::Paint) vcl::DispatchWindowEvent(W, Event);
-  });
+  Post([W, Event] { DeliverWindowEvent(W, Event); });
+}
+
+// Merged with the newest message when both are movements, as on the real
+// systems; a test's own action between them keeps them apart.
+void PostInput(UINT Message, int X, int Y) {
+  state::TMessage Input{nullptr, true, EVENTMSG{Message, static_cast<UINT>(X), static_cast<UINT>(Y), 0, nullptr}};
+  backend::QueueInput(Desktop().Queue, Input,
+                      [](const state::TMessage& M) { return M.Input && M.Event.message == WM_MOUSEMOVE; });
 }
 
 int MessagesProcessed() { return Desktop().MessagesProcessed; }
@@ -29,10 +39,16 @@ namespace backend {
 bool ProcessMessage() {
   auto& D = Started("ProcessMessage");
   if (!D.Queue.empty()) {
-    auto Action = std::move(D.Queue.front());
+    headless::state::TMessage M = std::move(D.Queue.front());
     D.Queue.pop_front();
     ++D.MessagesProcessed;
-    Action();
+    if (!M.Input) {
+      M.Action();
+      return true;
+    }
+    if (M.Event.message == WM_MOUSEMOVE)
+      headless::SetCursorPos(static_cast<int>(M.Event.paramL), static_cast<int>(M.Event.paramH));
+    headless::CallHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M.Event));
     return true;
   }
   for (auto& [Id, W] : D.Windows)

@@ -11,6 +11,14 @@
 
 namespace headless::state {
 
+// A message waiting in the simulated queue: an action a test posted, or
+// input for the hook (merged as backend::QueueInput says).
+struct TMessage {
+  std::function<void()> Action;
+  bool Input = false;
+  EVENTMSG Event{};
+};
+
 struct TDesktop {
   // Between backend::StartUp and backend::ShutDown: every other call of the
   // back end and of the Windows API needs it, as on a real system.
@@ -43,7 +51,7 @@ struct TDesktop {
   std::vector<std::string> Reports;
   std::vector<std::string> Alerts;
   std::function<void()> WhileEnding;
-  std::deque<std::function<void()>> Queue;
+  std::deque<TMessage> Queue;
   int MessagesProcessed = 0;
 };
 

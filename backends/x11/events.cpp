@@ -13,7 +13,15 @@ namespace x11 {
 
 static const unsigned DoubleClickMs = 500;
 
-static void Dispatch(Window Id, const TWindowEvent& E) { vcl::DispatchWindowEvent(Id, E); }
+// Every window event goes out here: user input only to an enabled window.
+static void Dispatch(Window Id, const TWindowEvent& E) {
+  TWin* W = FindWin(Id);
+  if (W && backend::ReachesWindow(E.Kind, W->Enabled)) vcl::DispatchWindowEvent(Id, E);
+}
+
+// Whether a disabled window ignores the X event at once: a press on its menu
+// bar must not even highlight the item.
+static bool TakesInput(const TWin& W) { return backend::ReachesWindow(TEventKind::MouseDown, W.Enabled); }
 
 static TShiftState ShiftStateOf(unsigned State) {
   TShiftState S;
@@ -71,7 +79,7 @@ static void Locate(TWin& W, int Width, int Height) {
 }
 
 static void OnButton(TWin& W, XButtonEvent& B) {
-  if (!W.Enabled) return;
+  if (!TakesInput(W)) return;
   Window Id = W.Id;
   bool Press = B.type == ButtonPress;
   if (B.y < W.MenuHeight || (!Press && W.MenuPressed >= 0)) {
@@ -124,7 +132,7 @@ static void OnMotion(TWin& W, XMotionEvent& M) {
   // Only the newest position matters.
   XEvent Next;
   while (XCheckTypedWindowEvent(X.Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
-  if (!W.Enabled || M.y < W.MenuHeight) return;
+  if (M.y < W.MenuHeight) return;
   TWindowEvent E;
   E.Kind = TEventKind::MouseMove;
   E.X = M.x;
@@ -153,7 +161,7 @@ void HandleWindowXEvent(XEvent& E) {
       break;
     case ClientMessage:
       if (E.xclient.message_type == X.Atoms.WmProtocols &&
-          static_cast<Atom>(E.xclient.data.l[0]) == X.Atoms.WmDeleteWindow && W->Enabled) {
+          static_cast<Atom>(E.xclient.data.l[0]) == X.Atoms.WmDeleteWindow) {
         TWindowEvent C;
         C.Kind = TEventKind::Close;
         Dispatch(W->Id, C);
@@ -166,7 +174,7 @@ void HandleWindowXEvent(XEvent& E) {
         W->Mapped = false;
         TWindowEvent C;
         C.Kind = TEventKind::Close;
-        Dispatch(E.xdestroywindow.window, C);
+        vcl::DispatchWindowEvent(E.xdestroywindow.window, C);  // not the user's: even when disabled
       }
       break;
     default:

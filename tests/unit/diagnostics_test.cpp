@@ -84,8 +84,10 @@ TEST_F(Diagnostics, AnErrorEscapingTheHookProcedureIsReportedAndInputGoesOn) {
                               },
                               HInstance, 0),
             nullptr);
-  for (int I = 0; I < 3; ++I) headless::PostInput(WM_MOUSEMOVE, 10 + I, 10);
-  while (backend::ProcessMessage()) {
+  for (int I = 0; I < 3; ++I) {  // each taken before the next comes: none merged
+    headless::PostInput(WM_MOUSEMOVE, 10 + I, 10);
+    while (backend::ProcessMessage()) {
+    }
   }
   EXPECT_EQ(Calls, 3);
   EXPECT_EQ(headless::Reports(), (Lines{"tavelo: the measurement failed\n",

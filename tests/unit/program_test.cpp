@@ -25,7 +25,7 @@ class ProgramRun : public ProgramTest {
       TWindowEvent E;
       E.Kind = Kind;
       E.Index = Index;
-      if (headless::Window(Which()).Enabled) vcl::DispatchWindowEvent(Which(), E);
+      headless::DeliverWindowEvent(Which(), E);
     });
   }
   static std::ptrdiff_t Position(const std::string& Call) {

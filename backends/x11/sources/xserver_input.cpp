@@ -24,13 +24,7 @@ static void OnRecorded(XPointer, XRecordInterceptData* D) {
     std::memcpy(&RootX, B + 20, 2);
     std::memcpy(&RootY, B + 22, 2);
     TRecorded R{B[0] & 0x7F, B[1], RootX, RootY, D->server_time};
-    // A movement that is still waiting when a newer one comes is not worth
-    // measuring: the system's input queue merges them the same way.
-    std::deque<TRecorded>& Queue = X.Recording.Queue;
-    if (R.Type == MotionNotify && !Queue.empty() && Queue.back().Type == MotionNotify)
-      Queue.back() = R;
-    else
-      Queue.push_back(R);
+    backend::QueueInput(X.Recording.Queue, R, [](const TRecorded& Input) { return Input.Type == MotionNotify; });
   }
   XRecordFreeData(D);
 }
