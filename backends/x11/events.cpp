@@ -70,11 +70,11 @@ static void Locate(TWin& W, int Width, int Height) {
   Dispatch(Id, Size);
   TWin* Still = FindWin(Id);  // the handler may have freed it
   if (!Still) return;
-  const TMonitor& Primary = PrimaryMonitor();
+  TPoint Client = RootToScreen(Still->X, Still->Y + Still->MenuHeight);
   TWindowEvent Place;
   Place.Kind = TEventKind::Move;
-  Place.X = Still->X - Primary.X;
-  Place.Y = Still->Y + Still->MenuHeight - Primary.Y;
+  Place.X = Client.X;
+  Place.Y = Client.Y;
   Dispatch(Id, Place);
 }
 

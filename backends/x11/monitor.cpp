@@ -3,35 +3,43 @@
 // that corner), and the changes of the monitor layout.
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "backends/x11/x11.h"
 
 namespace x11 {
 
-// The primary monitor as XRandR reports it; the first monitor if none is
-// flagged; the whole root window without monitors.
-static void ReadMonitors() {
-  TMonitor& P = X.Primary;
-  P.X = P.Y = 0;
+// The one rule for the primary monitor: the monitor XRandR 1.5 flags as
+// primary; the first it lists when none is flagged; the whole root window
+// without XRandR 1.5 (found at start-up) or without monitors.
+TMonitor ReadPrimaryMonitor() {
+  TMonitor P;
   P.W = DisplayWidth(X.Dpy, X.Scr);
   P.H = DisplayHeight(X.Dpy, X.Scr);
-  if (X.RREventBase >= 0) {
-    int Count = 0;
-    XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
-    if (Monitors && Count > 0) {
-      int Pick = 0;
-      for (int I = 0; I < Count; ++I)
-        if (Monitors[I].primary) {
-          Pick = I;
-          break;
-        }
-      P.X = Monitors[Pick].x;
-      P.Y = Monitors[Pick].y;
-      P.W = Monitors[Pick].width;
-      P.H = Monitors[Pick].height;
+  if (X.RREventBase < 0) return P;
+  int Count = 0;
+  XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
+  if (Monitors && Count > 0) {
+    int Pick = 0;
+    for (int I = 0; I < Count; ++I)
+      if (Monitors[I].primary) {
+        Pick = I;
+        P.Flagged = true;
+        break;
+      }
+    const XRRMonitorInfo& M = Monitors[Pick];
+    if (char* Name = XGetAtomName(X.Dpy, M.name)) {
+      P.Name = Name;
+      XFree(Name);
     }
-    if (Monitors) XRRFreeMonitors(Monitors);
+    P.X = M.x;
+    P.Y = M.y;
+    P.W = M.width;
+    P.H = M.height;
   }
-  P.Known = true;
+  if (Monitors) XRRFreeMonitors(Monitors);
+  return P;
 }
 
 // XRandR reports new outputs and modes; a change of the monitor list alone
@@ -57,7 +65,7 @@ bool HandleScreenXEvent(XEvent& E) {
                                       E.type == X.RREventBase + RRNotify);
   if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
-  X.Primary.Known = false;
+  X.PrimaryOutdated = true;
   return true;
 }
 
@@ -74,8 +82,24 @@ void CheckScreenChanges() {
 }
 
 const TMonitor& PrimaryMonitor() {
-  if (!X.Primary.Known) ReadMonitors();
+  if (X.PrimaryOutdated) X.Primary = ReadPrimaryMonitor();
+  X.PrimaryOutdated = false;
   return X.Primary;
+}
+
+// Far points saturate rather than wrap: they stay far outside the root.
+static int Clamped(long long V) {
+  return static_cast<int>(std::clamp<long long>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+TPoint RootToScreen(int RootX, int RootY) {
+  const TMonitor& P = PrimaryMonitor();
+  return {Clamped(static_cast<long long>(RootX) - P.X), Clamped(static_cast<long long>(RootY) - P.Y)};
+}
+
+TPoint ScreenToRoot(int ScreenX, int ScreenY) {
+  const TMonitor& P = PrimaryMonitor();
+  return {Clamped(static_cast<long long>(ScreenX) + P.X), Clamped(static_cast<long long>(ScreenY) + P.Y)};
 }
 
 }  // namespace x11

@@ -108,12 +108,12 @@ static void SetTitle(Window Id, const std::string& Caption) {
 using namespace x11;
 
 WindowId backend::NewWindow(const TWindowParams& P) {
-  const TMonitor& Primary = PrimaryMonitor();
+  TPoint Corner = ScreenToRoot(P.ClientBounds.Left, P.ClientBounds.Top);
   auto W = std::make_unique<TWin>();
   W->Kind = P.Kind;
   W->StayOnTop = P.StayOnTop;
-  W->X = P.ClientBounds.Left + Primary.X;
-  W->Y = P.ClientBounds.Top + Primary.Y;
+  W->X = Corner.X;
+  W->Y = Corner.Y;
   W->W = P.ClientBounds.Width() > 0 ? P.ClientBounds.Width() : 1;
   W->H = P.ClientBounds.Height() > 0 ? P.ClientBounds.Height() : 1;
 
@@ -180,9 +180,9 @@ void backend::ShowWindowNow(WindowId Window, bool Show) {
 void backend::SetWindowClientBounds(WindowId Window, const TRect& R) {
   TWin* W = Live(Window);
   if (!W) return;
-  const TMonitor& Primary = PrimaryMonitor();
-  W->X = R.Left + Primary.X;
-  W->Y = R.Top - W->MenuHeight + Primary.Y;
+  TPoint Corner = ScreenToRoot(R.Left, R.Top - W->MenuHeight);
+  W->X = Corner.X;
+  W->Y = Corner.Y;
   W->W = R.Width() > 0 ? R.Width() : 1;
   W->H = (R.Height() > 0 ? R.Height() : 0) + W->MenuHeight;
   if (W->H < 1) W->H = 1;
@@ -282,8 +282,8 @@ void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
 TRect backend::FrameInsets(const TWindowParams&) { return {0, 0, 0, 0}; }
 
 WindowId backend::WindowAtPoint(TPoint P) {
-  const TMonitor& Primary = PrimaryMonitor();
-  int RX = P.X + Primary.X, RY = P.Y + Primary.Y;
+  TPoint Root = ScreenToRoot(P.X, P.Y);
+  int RX = Root.X, RY = Root.Y;
   for (auto& [Id, W] : X.Wins)
     if (W->Mapped && !W->Gone && RX >= W->X && RX < W->X + W->W && RY >= W->Y + W->MenuHeight &&
         RY < W->Y + W->H)
@@ -294,8 +294,8 @@ WindowId backend::WindowAtPoint(TPoint P) {
 TPoint backend::ScreenToClient(WindowId Window, TPoint P) {
   TWin* W = FindWin(static_cast<::Window>(Window));
   if (!W) return P;
-  const TMonitor& Primary = PrimaryMonitor();
-  return {P.X + Primary.X - W->X, P.Y + Primary.Y - W->Y - W->MenuHeight};
+  TPoint Root = ScreenToRoot(P.X, P.Y);
+  return {Root.X - W->X, Root.Y - W->Y - W->MenuHeight};
 }
 
 void backend::SetApplicationTitle(const std::string& Title) {

@@ -138,10 +138,11 @@ struct TChannel {
   unsigned long Max = 0;
 };
 
-// The primary monitor in root coordinates: its corner is the origin of
-// screen coordinates. Known is false once a layout change has come in.
+// A monitor in root coordinates, as XRandR names it ("" for the whole root
+// window); Flagged: XRandR flags it as the primary.
 struct TMonitor {
-  bool Known = false;
+  std::string Name;
+  bool Flagged = false;
   int X = 0, Y = 0, W = 0, H = 0;
 };
 
@@ -319,8 +320,11 @@ struct TX11 {
   TFonts Fonts;
   TPainter Painter;
 
-  // The monitor layout (monitor.cpp); RREventBase -1 without XRandR 1.5.
+  // The monitor layout (monitor.cpp): the primary monitor, whose corner is
+  // the origin of screen coordinates, read again after a layout change;
+  // RREventBase -1 without XRandR 1.5.
   TMonitor Primary;
+  bool PrimaryOutdated = true;
   int RREventBase = -1;
 
   // The screen source (sources/), the hook on it (hook.cpp), and each
@@ -366,12 +370,18 @@ void CloseFonts();
 XftFont* OpenFont(const backend::TFontSpec& Font);
 TSize Extent(XftFont* Font, const std::string& Utf8);
 
-// monitor.cpp: screen coordinates are root coordinates less the primary
-// monitor's corner.
+// monitor.cpp: the primary monitor (one rule, ReadPrimaryMonitor, which
+// reads it from the server now; PrimaryMonitor gives it as last read, read
+// again after a layout change), and the one conversion between root and
+// screen coordinates: screen coordinates are root coordinates less the
+// primary monitor's corner.
 void WatchScreenChanges();
 bool HandleScreenXEvent(XEvent& E);
 void CheckScreenChanges();
+TMonitor ReadPrimaryMonitor();
 const TMonitor& PrimaryMonitor();
+TPoint RootToScreen(int RootX, int RootY);
+TPoint ScreenToRoot(int ScreenX, int ScreenY);
 
 // sources/choice.cpp: the source for this session, chosen once.
 const TScreenSource& Source();

@@ -129,11 +129,11 @@ static unsigned VirtualKey(unsigned Keycode) {
 // An event as the system's journal records it, in screen coordinates as the
 // layout is now; false for events the journal has no message for.
 static bool ToEventMsg(const TRecorded& R, EVENTMSG& M) {
-  const TMonitor& Primary = PrimaryMonitor();
+  TPoint Point = RootToScreen(R.RootX, R.RootY);
   M = EVENTMSG{};
   M.time = static_cast<DWORD>(R.Time);
-  M.paramL = static_cast<UINT>(R.RootX - Primary.X);
-  M.paramH = static_cast<UINT>(R.RootY - Primary.Y);
+  M.paramL = static_cast<UINT>(Point.X);
+  M.paramH = static_cast<UINT>(Point.Y);
   bool Down = R.Type == ButtonPress;
   switch (R.Type) {
     case MotionNotify:

@@ -199,14 +199,11 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
 // Checked here, before any request: a read outside the root window would be
 // an X error.
 COLORREF ReadScreenPixel(int ScreenX, int ScreenY) {
-  const TMonitor& Primary = PrimaryMonitor();
-  long RootX = static_cast<long>(ScreenX) + Primary.X,
-       RootY = static_cast<long>(ScreenY) + Primary.Y;
+  TPoint Root = ScreenToRoot(ScreenX, ScreenY);
   int RootW = DisplayWidth(X.Dpy, X.Scr), RootH = DisplayHeight(X.Dpy, X.Scr);
-  if (RootX < 0 || RootY < 0 || RootX >= RootW || RootY >= RootH) return CLR_INVALID;
-  if (X.Reads.BeforeRequest)
-    X.Reads.BeforeRequest(static_cast<int>(RootX), static_cast<int>(RootY));
-  return ReadRootPixel(static_cast<int>(RootX), static_cast<int>(RootY), RootW, RootH);
+  if (!Inside(Root.X, Root.Y, RootW, RootH)) return CLR_INVALID;
+  if (X.Reads.BeforeRequest) X.Reads.BeforeRequest(Root.X, Root.Y);
+  return ReadRootPixel(Root.X, Root.Y, RootW, RootH);
 }
 
 void SetReadAhead(int Depth) {
