@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "backends/x11/x11.h"
+#include "measure/span.h"
+
+// From utavelo.h, whose forms.h clashes with Xlib's Screen: the canvas the
+// measuring code reads through.
+extern TCanvas* ScreenCanvas;
 #include "winapi/winapi.h"
 
 namespace {
@@ -108,6 +113,40 @@ TEST_F(RootScreen, MetricsAndOriginFollowThePrimaryMonitor) {
   EXPECT_EQ(P.y, 60);
 }
 
+// The one rule for the primary monitor, on layouts of XRandR 1.5 monitors:
+// the flagged one; the first listed when none is flagged.
+TEST_F(RootScreen, ThePrimaryMonitorIsTheFlaggedOneElseTheFirst) {
+  struct {
+    const char* Layout;
+    const char* Name;
+    bool Flagged;
+    int X, W;
+  } const Cases[] = {
+      {"", "screen", false, 0, 1920},  // Xvfb's one output, not flagged
+      {"--setmonitor '*LEFT' 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT 960/254x1080/286+960+0 none",
+       "LEFT", true, 0, 960},
+      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor '*RIGHT' 960/254x1080/286+960+0 none",
+       "RIGHT", true, 960, 960},
+      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT 960/254x1080/286+960+0 none",
+       "LEFT", false, 0, 960},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Layout);
+    if (*C.Layout) Xrandr(C.Layout);
+    x11::TMonitor P = x11::ReadPrimaryMonitor();
+    EXPECT_EQ(P.Name, C.Name);
+    EXPECT_EQ(P.Flagged, C.Flagged);
+    EXPECT_EQ(P.X, C.X);
+    EXPECT_EQ(P.W, C.W);
+    EXPECT_EQ(P.H, 1080);
+    EXPECT_EQ(x11::RootToScreen(C.X + 5, 7), (TPoint{5, 7}));
+    EXPECT_EQ(x11::ScreenToRoot(5, 7), (TPoint{C.X + 5, 7}));
+    std::system("xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
+    XSync(x11::X.Dpy, False);
+    x11::CheckScreenChanges();
+  }
+}
+
 // Reads that follow a span's walk and count, and reads that jump about, give
 // the same colours whether or not requests are sent ahead.
 TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
@@ -152,6 +191,42 @@ TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
   for (std::size_t I = 0; I < Reads.size(); ++I)
     ASSERT_EQ(Ahead[I], Single[I])
         << "read " << I << " at " << Reads[I].first << "," << Reads[I].second;
+}
+
+// What the read-ahead costs, counted on the measuring code itself over a
+// flat screen: every read is answered by a request of its own, few reads
+// wait for their reply, and few requests are sent ahead for nothing. One
+// request per read, sent when the read comes, would wait at every read.
+TEST_F(RootScreen, ReadAheadCostsFewWaitsAndFewRequestsPerMeasurement) {
+  PaintRoot(0x808080, {});
+  TCanvas Canvas;
+  Canvas.SetHandle(Dc);
+  ScreenCanvas = &Canvas;
+  long Reads = 0;
+  x11::X.Reads.BeforeRequest = [&](int, int) { ++Reads; };
+  const TPoint Points[] = {{960, 540}, {3, 1000}, {1916, 7}, {500, 500}};
+  long Requests0, Waits0, Discarded0;
+  x11::PixelReadCounts(Requests0, Waits0, Discarded0);
+  for (TPoint P : Points) {
+    x11::X.Source->StartFreshReads();  // as before each movement
+    EXPECT_EQ(SpanWidth(P), 1920);
+    EXPECT_EQ(SpanHeight(P), 1080);
+  }
+  ScreenCanvas = nullptr;
+  long Requests, Waits, Discarded;
+  x11::PixelReadCounts(Requests, Waits, Discarded);
+  Requests -= Requests0, Waits -= Waits0, Discarded -= Discarded0;
+  const long Measurements = static_cast<long>(std::size(Points));
+  std::printf("per measurement: %ld reads, %ld requests, %ld waits, %ld discarded\n", Reads / Measurements,
+              Requests / Measurements, Waits / Measurements, Discarded / Measurements);
+  // Each measurement reads both lines through: about 3000 pixels.
+  EXPECT_GE(Reads, Measurements * 3000);
+  EXPECT_EQ(Requests, Reads + Discarded);  // one request answers one read, or is discarded
+  // Few waits: about one per batch sent ahead (26 a measurement here), where
+  // a request per read sent when the read comes waits at every read.
+  EXPECT_LE(Waits, Reads / 20);
+  // Few requests beyond the reads: a line's last batch, partly unused.
+  EXPECT_LE(Requests, Reads + Reads / 4);
 }
 
 // The root window shrunk and grown again by another client, as a monitor
