@@ -160,7 +160,8 @@ void WhileEnding(std::function<void()> Fault);
 void AddFormResource(const std::string& Name, const std::string& Text);
 
 // Text metrics of the simulated fonts: each character is (5|H|+4)/8 pixels
-// wide and a line is |H|+2 pixels high, for a font of height H.
-int CharWidth(int Height);
+// wide, one more in bold, and a line is |H|+2 pixels high, for a font of
+// height H: a change of style changes a text's width, as in real faces.
+int CharWidth(int Height, TFontStyles Style = {});
 
 }  // namespace headless

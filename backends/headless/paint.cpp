@@ -3,7 +3,9 @@
 
 #include "backends/headless/state.h"
 
-int headless::CharWidth(int Height) { return (5 * std::abs(Height) + 4) / 8; }
+int headless::CharWidth(int Height, TFontStyles Style) {
+  return (5 * std::abs(Height) + 4) / 8 + (Style.Contains(fsBold) ? 1 : 0);
+}
 
 using headless::Window;
 using headless::state::Desktop;
@@ -46,7 +48,7 @@ void PaintText(WindowId W, int X, int Y, const TRect&, const std::string& Text, 
 
 TSize TextExtent(const TFontSpec& Font, const std::string& Text) {
   Started("TextExtent");
-  return {headless::CharWidth(Font.Height) * static_cast<int>(Text.size()), std::abs(Font.Height) + 2};
+  return {headless::CharWidth(Font.Height, Font.Style) * static_cast<int>(Text.size()), std::abs(Font.Height) + 2};
 }
 
 TTextMetrics FontMetrics(const TFontSpec& Font) {

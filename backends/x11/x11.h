@@ -83,6 +83,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/x11/pixelformat.h"
 #include "backends/x11/sources/screencast_map.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
@@ -129,13 +130,6 @@ struct TAtoms {
   Atom NetWmName, NetWmIcon, NetWmPid;
   Atom NetWmWindowType, NetWmWindowTypeUtility, NetWmWindowTypeNormal;
   Atom NetWmState, NetWmStateAbove;
-};
-
-// One channel of a TrueColor pixel: where it sits and its largest value.
-struct TChannel {
-  unsigned long Mask = 0;
-  int Shift = 0;
-  unsigned long Max = 0;
 };
 
 // A monitor in root coordinates, as XRandR names it ("" for the whole root
@@ -223,9 +217,10 @@ struct TPixelReads {
   // last read (left, right, up, down).
   std::deque<xcb_get_image_cookie_t> Arms[4];
   bool Reported = false;  // a failed read has been reported
-  // Totals since start, for the benchmark: requests sent, waits for a reply
-  // not yet in, requests whose replies were discarded.
-  long Requests = 0, Waits = 0, Discarded = 0;
+  // Totals since start, for the benchmark and the tests: requests sent,
+  // waits for a reply not yet in, requests whose replies were discarded,
+  // reads answered by a request sent ahead of them.
+  long Requests = 0, Waits = 0, Discarded = 0, Prefetched = 0;
   // A test seam: called between a read's bounds check and its request.
   std::function<void(int RootX, int RootY)> BeforeRequest;
 };
@@ -302,7 +297,7 @@ struct TX11 {
   int Depth = 0;
   TAtoms Atoms{};
   bool TrueColour = true;  // else colours go through the colormap
-  TChannel Red, Green, Blue;
+  TPixelFormat Format;  // colours.cpp
   int PixelsPerInch = 96;  // Xft.dpi, read at start-up (screen.cpp)
   // Set once the connection cannot be trusted with a request any more.
   bool Dying = false;

@@ -225,7 +225,7 @@ TEST_F(ProgramRun, ReadoutIsPaintedCentredAtTheTop) {
   ASSERT_EQ(Texts.size(), 1u);
   EXPECT_EQ(Texts[0].Text, "120x33");
   EXPECT_EQ(Texts[0].Y, 0);
-  int TextWidth = 6 * headless::CharWidth(-27);
+  int TextWidth = 6 * headless::CharWidth(-27, {fsBold});
   EXPECT_EQ(Texts[0].X, (Form1->ClientWidth() - TextWidth) / 2);
   EXPECT_EQ(Texts[0].Font.Name, "Courier New");
   EXPECT_EQ(Texts[0].Font.Height, -27);

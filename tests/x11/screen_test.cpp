@@ -194,10 +194,11 @@ TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
 }
 
 // What the read-ahead costs, counted on the measuring code itself over a
-// flat screen: every read is answered by a request of its own, few reads
-// wait for their reply, and few requests are sent ahead for nothing. One
-// request per read, sent when the read comes, would wait at every read.
-TEST_F(RootScreen, ReadAheadCostsFewWaitsAndFewRequestsPerMeasurement) {
+// flat screen: every read is answered by a request of its own, nearly all
+// of them sent ahead of the read, and few requests are sent for nothing.
+// One request per read, sent when the read comes, would have none ahead.
+// (Waits for replies depend on the machine's speed: printed, not checked.)
+TEST_F(RootScreen, ReadAheadAnswersNearlyEveryReadAndSendsFewRequestsTooMany) {
   PaintRoot(0x808080, {});
   TCanvas Canvas;
   Canvas.SetHandle(Dc);
@@ -205,27 +206,25 @@ TEST_F(RootScreen, ReadAheadCostsFewWaitsAndFewRequestsPerMeasurement) {
   long Reads = 0;
   x11::X.Reads.BeforeRequest = [&](int, int) { ++Reads; };
   const TPoint Points[] = {{960, 540}, {3, 1000}, {1916, 7}, {500, 500}};
-  long Requests0, Waits0, Discarded0;
-  x11::PixelReadCounts(Requests0, Waits0, Discarded0);
+  const x11::TPixelReads Before = x11::X.Reads;
   for (TPoint P : Points) {
     x11::X.Source->StartFreshReads();  // as before each movement
     EXPECT_EQ(SpanWidth(P), 1920);
     EXPECT_EQ(SpanHeight(P), 1080);
   }
   ScreenCanvas = nullptr;
-  long Requests, Waits, Discarded;
-  x11::PixelReadCounts(Requests, Waits, Discarded);
-  Requests -= Requests0, Waits -= Waits0, Discarded -= Discarded0;
+  const x11::TPixelReads& After = x11::X.Reads;
+  long Requests = After.Requests - Before.Requests, Discarded = After.Discarded - Before.Discarded;
+  long Prefetched = After.Prefetched - Before.Prefetched, Waits = After.Waits - Before.Waits;
   const long Measurements = static_cast<long>(std::size(Points));
-  std::printf("per measurement: %ld reads, %ld requests, %ld waits, %ld discarded\n", Reads / Measurements,
-              Requests / Measurements, Waits / Measurements, Discarded / Measurements);
-  // Each measurement reads both lines through: about 3000 pixels.
+  std::printf("per measurement: %ld reads, %ld requests, %ld answered ahead, %ld discarded, %ld waits\n",
+              Reads / Measurements, Requests / Measurements, Prefetched / Measurements, Discarded / Measurements,
+              Waits / Measurements);
+  // Each measurement reads both lines through: about 3000 pixels or more.
   EXPECT_GE(Reads, Measurements * 3000);
   EXPECT_EQ(Requests, Reads + Discarded);  // one request answers one read, or is discarded
-  // Few waits: about one per batch sent ahead (26 a measurement here), where
-  // a request per read sent when the read comes waits at every read.
-  EXPECT_LE(Waits, Reads / 20);
-  // Few requests beyond the reads: a line's last batch, partly unused.
+  EXPECT_GE(Prefetched, Reads - Reads / 100);
+  // A line's last batch, partly unused.
   EXPECT_LE(Requests, Reads + Reads / 4);
 }
 

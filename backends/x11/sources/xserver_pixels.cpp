@@ -162,6 +162,7 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
     Request = R.Ahead.front();
     R.Ahead.pop_front();
     ++R.Run;
+    ++R.Prefetched;
   } else if (NewLine && !R.Arms[ArmOf(DX, DY)].empty()) {
     // The second read of a line, on one of the arms: it becomes the line.
     std::swap(R.Ahead, R.Arms[ArmOf(DX, DY)]);
@@ -171,6 +172,7 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
     R.Run = 1;
     Request = R.Ahead.front();
     R.Ahead.pop_front();
+    ++R.Prefetched;
   } else {
     ForgetReadAhead();
     if (Adjacent && R.MaxAhead > 0) {  // a line turned back on itself, or on from its end
