@@ -19,9 +19,9 @@
 //
 // Everything the back end knows lives in X (below), as the headless back end
 // keeps its TDesktop: the connection, the atoms, our windows, the monitor
-// layout, the screen source with its recording and pixel reads, and the
-// message loop's wake-up pipe. A file keeps statics of its own only for what
-// no other file may see (the paint in progress, the font cache).
+// layout, the fonts, the icon, the painter, the screen source with its
+// recording and pixel reads, and the message loop's wake-up pipe. No file
+// keeps mutable statics of its own.
 //
 // Who calls whom. The component layer calls the backend:: functions
 // (window, paint, menubar, fonts, loop, screen, resources, diagnostics) and
@@ -30,8 +30,10 @@
 // Inside:
 //   display     StartUp/ShutDown: opens the connection, interns the atoms,
 //               then calls diagnostics (error handlers), colours, monitor,
-//               screen (the DPI), fonts, loop (the wake-up pipe), the X
-//               source's pixel reads and the source's choice (sources/)
+//               screen (the DPI), fonts, menubar (its height), icon, paint
+//               (the GC and Xft draw), loop (the wake-up pipe), the X
+//               source's pixel reads and the source's choice (sources/);
+//               ShutDown frees all of it
 //   loop        ProcessMessage/WaitMessage: source (read, poll fds), hook
 //               (input to deliver), monitor (layout events), events (our
 //               windows' events), paint (pending paints)
@@ -59,8 +61,11 @@
 //                       layout (screencast_map, with the primary from XRandR);
 //                       window (the dialog's parent), paint (a nudge for a
 //                       first frame), diagnostics (alerts)
-//   monitor     the primary monitor (XRandR) and its changes
+//   monitor     the primary monitor (XRandR, one rule: ReadPrimaryMonitor),
+//               its changes, and the one conversion between root and screen
+//               coordinates (RootToScreen, ScreenToRoot)
 //   colours     the visual's pixel format: colours to pixels and back
+//               (pixelformat: the channels' rule, without Xlib)
 //   fonts       fontconfig and Xft: fonts by name, text extents
 //   diagnostics WriteReport, ShowAlert, EndProgram (source, alert); X errors
 //               made fatal through vcl::Fatal
