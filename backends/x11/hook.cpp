@@ -4,7 +4,9 @@
 
 namespace x11 {
 
-static HHOOK const Handle = reinterpret_cast<HHOOK>(static_cast<std::uintptr_t>(0x4EC0));
+// What SetWindowsHookExA hands out for our one hook: any non-null value
+// serves, as there is never another.
+static HHOOK const OurHookHandle = reinterpret_cast<HHOOK>(static_cast<std::uintptr_t>(0x4EC0));
 
 bool InputPending() { return X.HookProc && X.Source->Pending(); }
 
@@ -33,13 +35,13 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThr
   std::string Why;
   if (!X.Source->Start(Why)) return Refuse(Why);
   X.HookProc = lpfn;
-  return Handle;
+  return OurHookHandle;
 }
 
 LRESULT WINAPI CallNextHookEx(HHOOK, int, WPARAM, LPARAM) { return 0; }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
-  if (hhk != Handle || !X.HookProc) return 0;
+  if (hhk != OurHookHandle || !X.HookProc) return 0;
   X.HookProc = nullptr;
   X.Source->Stop();
   return 1;

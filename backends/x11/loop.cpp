@@ -32,7 +32,7 @@ static void DrainWakeups() {
   }
 }
 
-static void Handle(XEvent& E) {
+static void HandleXEvent(XEvent& E) {
   if (HandleScreenXEvent(E)) return;
   HandleWindowXEvent(E);
 }
@@ -58,7 +58,7 @@ bool backend::ProcessMessage() {
   if (Events) {
     XEvent E;
     XNextEvent(X.Dpy, &E);
-    Handle(E);
+    HandleXEvent(E);
     return true;
   }
   if (Window W = DirtyWin()) {

@@ -30,28 +30,27 @@ TEST(BackEndLife, StartUpShutDownStartUpBeginsAfresh) {
   for (int Run = 1; Run <= 2; ++Run) {
     SCOPED_TRACE(Run);
     backend::StartUp();
-    const x11::TX11& X = x11::X;
-    ASSERT_NE(X.Dpy, nullptr);
+    ASSERT_NE(x11::X.Dpy, nullptr);
     // Made by the start-up, not on first use.
-    EXPECT_NE(X.Painter.Gc, nullptr);
-    EXPECT_NE(X.Painter.Draw, nullptr);
-    EXPECT_GT(X.MenuBarHeight, 10);
-    EXPECT_EQ(backend::MenuBarHeight(), X.MenuBarHeight);
-    EXPECT_EQ(X.Icon.size(), 2u + 32 * 32);
-    EXPECT_FALSE(X.Fonts.Open.empty());  // the menu bar's, measured
-    EXPECT_GE(X.WakePipe[0], 0);
-    EXPECT_NE(X.Source, nullptr);
+    EXPECT_NE(x11::X.Painter.Gc, nullptr);
+    EXPECT_NE(x11::X.Painter.Draw, nullptr);
+    EXPECT_GT(x11::X.MenuBarHeight, 10);
+    EXPECT_EQ(backend::MenuBarHeight(), x11::X.MenuBarHeight);
+    EXPECT_EQ(x11::X.Icon.size(), 2u + 32 * 32);
+    EXPECT_FALSE(x11::X.Fonts.Open.empty());  // the menu bar's, measured
+    EXPECT_GE(x11::X.WakePipe[0], 0);
+    EXPECT_NE(x11::X.Source, nullptr);
     MakeShowAndPaintAWindow();
-    EXPECT_FALSE(X.Fonts.Open.empty());
+    EXPECT_FALSE(x11::X.Fonts.Open.empty());
     backend::ShutDown();
     // All of it released.
-    EXPECT_EQ(X.Dpy, nullptr);
-    EXPECT_EQ(X.Painter.Gc, nullptr);
-    EXPECT_EQ(X.Painter.Draw, nullptr);
-    EXPECT_TRUE(X.Fonts.Open.empty());
-    EXPECT_TRUE(X.Icon.empty());
-    EXPECT_TRUE(X.Cursors.empty());
-    EXPECT_EQ(X.WakePipe[0], -1);
+    EXPECT_EQ(x11::X.Dpy, nullptr);
+    EXPECT_EQ(x11::X.Painter.Gc, nullptr);
+    EXPECT_EQ(x11::X.Painter.Draw, nullptr);
+    EXPECT_TRUE(x11::X.Fonts.Open.empty());
+    EXPECT_TRUE(x11::X.Icon.empty());
+    EXPECT_TRUE(x11::X.Cursors.empty());
+    EXPECT_EQ(x11::X.WakePipe[0], -1);
   }
   backend::StartUp();  // as later tests expect it
 }
