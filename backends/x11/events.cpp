@@ -56,21 +56,21 @@ static bool ButtonOf(unsigned X, TMouseButton& B) {
 static void Locate(TWin& W, int Width, int Height) {
   int Left, Top;
   Window Child;
-  XTranslateCoordinates(X.Dpy, W.Id, X.Root, 0, 0, &Left, &Top, &Child);
-  if (Width != W.W || Height != W.H) AddDamage(W, {0, 0, Width, Height});  // the new back buffer
-  W.X = Left;
-  W.Y = Top;
-  W.W = Width;
-  W.H = Height;
+  XTranslateCoordinates(X11.Dpy, W.Id, X11.Root, 0, 0, &Left, &Top, &Child);
+  if (Width != W.Width || Height != W.Height) AddDamage(W, {0, 0, Width, Height});  // the new back buffer
+  W.Left = Left;
+  W.Top = Top;
+  W.Width = Width;
+  W.Height = Height;
   Window Id = W.Id;
   TWindowEvent Size;
   Size.Kind = TEventKind::Resize;
-  Size.Width = W.W;
-  Size.Height = W.H - W.MenuHeight;
+  Size.Width = W.Width;
+  Size.Height = W.Height - W.MenuHeight;
   Dispatch(Id, Size);
   TWin* Still = FindWin(Id);  // the handler may have freed it
   if (!Still) return;
-  TPoint Client = RootToScreen(Still->X, Still->Y + Still->MenuHeight);
+  TPoint Client = RootToScreen(Still->Left, Still->Top + Still->MenuHeight);
   TWindowEvent Place;
   Place.Kind = TEventKind::Move;
   Place.X = Client.X;
@@ -90,7 +90,7 @@ static void OnButton(TWin& W, XButtonEvent& B) {
     } else {
       int Pressed = W.MenuPressed;
       W.MenuPressed = -1;
-      AddDamage(W, {0, 0, W.W, W.MenuHeight});
+      AddDamage(W, {0, 0, W.Width, W.MenuHeight});
       if (Item >= 0 && Item == Pressed) {
         PaintWin(Id);  // the bar looks released before the item's handler runs
         TWindowEvent E;
@@ -100,7 +100,7 @@ static void OnButton(TWin& W, XButtonEvent& B) {
       }
       return;
     }
-    AddDamage(W, {0, 0, W.W, W.MenuHeight});
+    AddDamage(W, {0, 0, W.Width, W.MenuHeight});
     return;
   }
   TMouseButton Button;
@@ -131,7 +131,7 @@ static void OnButton(TWin& W, XButtonEvent& B) {
 static void OnMotion(TWin& W, XMotionEvent& M) {
   // Only the newest position matters.
   XEvent Next;
-  while (XCheckTypedWindowEvent(X.Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
+  while (XCheckTypedWindowEvent(X11.Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
   if (M.y < W.MenuHeight) return;
   TWindowEvent E;
   E.Kind = TEventKind::MouseMove;
@@ -160,8 +160,8 @@ void HandleWindowXEvent(XEvent& E) {
       OnMotion(*W, E.xmotion);
       break;
     case ClientMessage:
-      if (E.xclient.message_type == X.Atoms.WmProtocols &&
-          static_cast<Atom>(E.xclient.data.l[0]) == X.Atoms.WmDeleteWindow) {
+      if (E.xclient.message_type == X11.Atoms.WmProtocols &&
+          static_cast<Atom>(E.xclient.data.l[0]) == X11.Atoms.WmDeleteWindow) {
         TWindowEvent C;
         C.Kind = TEventKind::Close;
         Dispatch(W->Id, C);

@@ -7,7 +7,7 @@ namespace x11 {
 
 // The bar follows the screen's density (Xft.dpi) as the system's menus do:
 // its text, its padding and its height, all designed at 96 pixels per inch.
-static int Scaled(int Pixels) { return MulDiv(Pixels, X.PixelsPerInch, 96); }
+static int Scaled(int Pixels) { return MulDiv(Pixels, X11.PixelsPerInch, 96); }
 
 static int ItemPadding() { return Scaled(6); }  // each side of a caption
 
@@ -50,7 +50,7 @@ void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions) {
 void DrawMenuBar(TWin& W, XftDraw* D) {
   XftFont* F = OpenFont(MenuFont());
   XftColor Back = XftColorOf(ColorToRGB(clMenu));
-  XftDrawRect(D, &Back, 0, 0, static_cast<unsigned>(W.W), static_cast<unsigned>(W.MenuHeight));
+  XftDrawRect(D, &Back, 0, 0, static_cast<unsigned>(W.Width), static_cast<unsigned>(W.MenuHeight));
   int Left = 0;
   for (std::size_t I = 0; I < W.Menu.size(); ++I) {
     int Right = W.MenuRight[I];
@@ -80,4 +80,4 @@ int MenuItemAt(const TWin& W, int X, int Y) {
 
 using namespace x11;
 
-int backend::MenuBarHeight() { return X.MenuBarHeight; }
+int backend::MenuBarHeight() { return X11.MenuBarHeight; }

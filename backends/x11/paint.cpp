@@ -13,15 +13,15 @@ namespace x11 {
 // A GC and an Xft draw on the root, made once; every paint turns the draw
 // to its window's back buffer.
 void StartPainter() {
-  X.Painter.Gc = XCreateGC(X.Dpy, X.Root, 0, nullptr);
-  X.Painter.Draw = XftDrawCreate(X.Dpy, X.Root, X.Vis, X.Cmap);
-  if (!X.Painter.Gc || !X.Painter.Draw) vcl::Fatal("cannot make the drawing context for our windows");
+  X11.Painter.Gc = XCreateGC(X11.Dpy, X11.Root, 0, nullptr);
+  X11.Painter.Draw = XftDrawCreate(X11.Dpy, X11.Root, X11.Vis, X11.Cmap);
+  if (!X11.Painter.Gc || !X11.Painter.Draw) vcl::Fatal("cannot make the drawing context for our windows");
 }
 
 void StopPainter() {
-  TPainter& P = X.Painter;
+  TPainter& P = X11.Painter;
   if (P.Draw) XftDrawDestroy(P.Draw);
-  if (P.Gc) XFreeGC(X.Dpy, P.Gc);
+  if (P.Gc) XFreeGC(X11.Dpy, P.Gc);
   P = {};
 }
 
@@ -37,7 +37,7 @@ static TRect Offset(const TRect& R, int DX, int DY) {
 }
 
 void AddDamage(TWin& W, const TRect& Rect) {
-  TRect R = Intersect(Rect, {0, 0, W.W, W.H});
+  TRect R = Intersect(Rect, {0, 0, W.Width, W.Height});
   if (Empty(R)) return;
   if (!W.Dirty) {
     W.DirtyRect = R;
@@ -50,29 +50,29 @@ void AddDamage(TWin& W, const TRect& Rect) {
 }
 
 Window DirtyWin() {
-  for (auto& [Id, W] : X.Wins)
+  for (auto& [Id, W] : X11.Wins)
     if (W->Dirty && W->Mapped && !W->Gone) return Id;
   return 0;
 }
 
 static void EnsureBuffer(TWin& W) {
-  if (W.Buffer && W.BufferW == W.W && W.BufferH == W.H) return;
-  if (W.Buffer) XFreePixmap(X.Dpy, W.Buffer);
-  W.Buffer = XCreatePixmap(X.Dpy, W.Id, static_cast<unsigned>(W.W), static_cast<unsigned>(W.H),
-                           static_cast<unsigned>(X.Depth));
-  W.BufferW = W.W;
-  W.BufferH = W.H;
-  W.DirtyRect = {0, 0, W.W, W.H};  // a new buffer holds nothing yet
+  if (W.Buffer && W.BufferW == W.Width && W.BufferH == W.Height) return;
+  if (W.Buffer) XFreePixmap(X11.Dpy, W.Buffer);
+  W.Buffer = XCreatePixmap(X11.Dpy, W.Id, static_cast<unsigned>(W.Width), static_cast<unsigned>(W.Height),
+                           static_cast<unsigned>(X11.Depth));
+  W.BufferW = W.Width;
+  W.BufferH = W.Height;
+  W.DirtyRect = {0, 0, W.Width, W.Height};  // a new buffer holds nothing yet
 }
 
 void FreePaintResources(TWin& W) {
-  if (W.Buffer) XFreePixmap(X.Dpy, W.Buffer);
+  if (W.Buffer) XFreePixmap(X11.Dpy, W.Buffer);
   W.Buffer = 0;
-  if (X.Painter.Painting == W.Id) X.Painter.Painting = 0;
+  if (X11.Painter.Painting == W.Id) X11.Painter.Painting = 0;
 }
 
 void PaintWin(Window Id) {
-  TPainter& P = X.Painter;
+  TPainter& P = X11.Painter;
   TWin* W = FindWin(Id);
   if (!W || !W->Dirty || W->Gone || P.Painting) return;
   EnsureBuffer(*W);
@@ -82,7 +82,7 @@ void PaintWin(Window Id) {
   P.Painting = Id;
   P.Clip = R;
   if (R.Top < W->MenuHeight) DrawMenuBar(*W, P.Draw);
-  TRect Client = Intersect(R, {0, W->MenuHeight, W->W, W->H});
+  TRect Client = Intersect(R, {0, W->MenuHeight, W->Width, W->Height});
   if (!Empty(Client)) {
     backend::TWindowEvent E;
     E.Kind = backend::TEventKind::Paint;
@@ -92,15 +92,15 @@ void PaintWin(Window Id) {
   P.Painting = 0;
   W = FindWin(Id);  // the handler may have freed it
   if (!W || W->Gone || !W->Buffer) return;
-  XCopyArea(X.Dpy, W->Buffer, W->Id, P.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
+  XCopyArea(X11.Dpy, W->Buffer, W->Id, P.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
             static_cast<unsigned>(R.Height()), R.Left, R.Top);
-  XFlush(X.Dpy);
+  XFlush(X11.Dpy);
 }
 
 // The part of a client rectangle that the paint in progress may touch, in
 // window coordinates; empty when Window is not being painted.
 static TRect PaintableRect(backend::WindowId Window, const TRect& Client, TWin*& W) {
-  TPainter& P = X.Painter;
+  TPainter& P = X11.Painter;
   W = P.Painting && P.Painting == Window ? FindWin(P.Painting) : nullptr;
   if (!W) {
     if (!P.ToldOutside) vcl::Warn("drawing outside the painting of its window is ignored");
@@ -109,7 +109,7 @@ static TRect PaintableRect(backend::WindowId Window, const TRect& Client, TWin*&
   }
   TRect R = Offset(Client, 0, W->MenuHeight);
   R = Intersect(R, P.Clip);
-  return Intersect(R, {0, W->MenuHeight, W->W, W->H});
+  return Intersect(R, {0, W->MenuHeight, W->Width, W->Height});
 }
 
 }  // namespace x11
@@ -131,8 +131,8 @@ void backend::FillRect(WindowId Window, const TRect& Rect, TColor Color) {
   TWin* W;
   TRect R = PaintableRect(Window, Rect, W);
   if (Empty(R)) return;
-  XSetForeground(X.Dpy, X.Painter.Gc, PixelOf(ColorToRGB(Color)));
-  XFillRectangle(X.Dpy, W->Buffer, X.Painter.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
+  XSetForeground(X11.Dpy, X11.Painter.Gc, PixelValueOf(ColorToRGB(Color)));
+  XFillRectangle(X11.Dpy, W->Buffer, X11.Painter.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
                  static_cast<unsigned>(R.Height()));
 }
 
@@ -145,7 +145,7 @@ void backend::PaintText(WindowId Window, int Left, int Top, const TRect& Clip,
   XftColor Color = XftColorOf(ColorToRGB(Font.Color));
   XRectangle XR{static_cast<short>(R.Left), static_cast<short>(R.Top),
                 static_cast<unsigned short>(R.Width()), static_cast<unsigned short>(R.Height())};
-  XftDraw* Draw = X.Painter.Draw;
+  XftDraw* Draw = X11.Painter.Draw;
   XftDrawSetClipRectangles(Draw, 0, 0, &XR, 1);
   int Baseline = Top + W->MenuHeight + F->ascent;
   XftDrawStringUtf8(Draw, &Color, F, Left, Baseline, reinterpret_cast<const FcChar8*>(Text.data()),

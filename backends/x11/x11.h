@@ -111,7 +111,7 @@ struct TWin {
   bool Mapped = false;
   bool Enabled = true;
   bool Gone = false;  // destroyed by someone else
-  int X = 0, Y = 0, W = 1, H = 1;
+  int Left = 0, Top = 0, Width = 1, Height = 1;
   // The menu bar: captions and the right edge of each item.
   std::vector<std::string> Menu;
   std::vector<int> MenuRight;
@@ -245,7 +245,7 @@ struct TScreenCast {
   // taken only from there (none until it streams).
   screencast::TPortal* PixelPortal = nullptr;
   screencast::TStreams* PixelStreams = nullptr;
-  std::vector<int> PixelOf;
+  std::vector<int> PixelStreamOf;
   bool SeparatePixels = false;
   // The pixel session's streams run while the pointer moves and a while
   // after (CLOCK_MONOTONIC, ns), and are paused otherwise.
@@ -266,9 +266,9 @@ struct TScreenCast {
   std::string EndReason;
   // The newest pointer position from the streams, and whether it waits for
   // the hook (a waiting one is replaced by a newer one).
-  bool Known = false, Pending = false;
-  POINT Last{0, 0}, Queued{0, 0};
-  DWORD QueuedTime = 0;
+  bool PointerKnown = false, MovementWaiting = false;
+  POINT PointerAt{0, 0}, MovementAt{0, 0};
+  DWORD MovementTime = 0;
   // When the streams were last served (CLOCK_MONOTONIC, ns), and reads since
   // the clock was last asked.
   long long LastServed = 0;
@@ -341,11 +341,11 @@ struct TX11 {
   bool WindowsFirst = false;
 };
 
-inline TX11 X;
+inline TX11 X11;
 
 inline TWin* FindWin(Window Id) {
-  auto I = X.Wins.find(Id);
-  return I == X.Wins.end() ? nullptr : I->second.get();
+  auto I = X11.Wins.find(Id);
+  return I == X11.Wins.end() ? nullptr : I->second.get();
 }
 
 
@@ -359,7 +359,7 @@ void ShowAlertWindow(const std::string& Message);
 
 // colours.cpp
 void ReadPixelFormat();
-unsigned long PixelOf(std::uint32_t Rgb);
+unsigned long PixelValueOf(std::uint32_t Rgb);
 XftColor XftColorOf(std::uint32_t Rgb);
 COLORREF ColorRefOf(unsigned long Pixel);
 

@@ -21,7 +21,7 @@ void MakeShowAndPaintAWindow() {
   backend::SetWindowMenuBar(W, {"About"});
   backend::ShowWindowNow(W, true);
   x11::PaintWin(static_cast<Window>(W));
-  XSync(x11::X.Dpy, False);
+  XSync(x11::X11.Dpy, False);
   backend::FreeWindow(W);
 }
 
@@ -30,27 +30,27 @@ TEST(BackEndLife, StartUpShutDownStartUpBeginsAfresh) {
   for (int Run = 1; Run <= 2; ++Run) {
     SCOPED_TRACE(Run);
     backend::StartUp();
-    ASSERT_NE(x11::X.Dpy, nullptr);
+    ASSERT_NE(x11::X11.Dpy, nullptr);
     // Made by the start-up, not on first use.
-    EXPECT_NE(x11::X.Painter.Gc, nullptr);
-    EXPECT_NE(x11::X.Painter.Draw, nullptr);
-    EXPECT_GT(x11::X.MenuBarHeight, 10);
-    EXPECT_EQ(backend::MenuBarHeight(), x11::X.MenuBarHeight);
-    EXPECT_EQ(x11::X.Icon.size(), 2u + 32 * 32);
-    EXPECT_FALSE(x11::X.Fonts.Open.empty());  // the menu bar's, measured
-    EXPECT_GE(x11::X.WakePipe[0], 0);
-    EXPECT_NE(x11::X.Source, nullptr);
+    EXPECT_NE(x11::X11.Painter.Gc, nullptr);
+    EXPECT_NE(x11::X11.Painter.Draw, nullptr);
+    EXPECT_GT(x11::X11.MenuBarHeight, 10);
+    EXPECT_EQ(backend::MenuBarHeight(), x11::X11.MenuBarHeight);
+    EXPECT_EQ(x11::X11.Icon.size(), 2u + 32 * 32);
+    EXPECT_FALSE(x11::X11.Fonts.Open.empty());  // the menu bar's, measured
+    EXPECT_GE(x11::X11.WakePipe[0], 0);
+    EXPECT_NE(x11::X11.Source, nullptr);
     MakeShowAndPaintAWindow();
-    EXPECT_FALSE(x11::X.Fonts.Open.empty());
+    EXPECT_FALSE(x11::X11.Fonts.Open.empty());
     backend::ShutDown();
     // All of it released.
-    EXPECT_EQ(x11::X.Dpy, nullptr);
-    EXPECT_EQ(x11::X.Painter.Gc, nullptr);
-    EXPECT_EQ(x11::X.Painter.Draw, nullptr);
-    EXPECT_TRUE(x11::X.Fonts.Open.empty());
-    EXPECT_TRUE(x11::X.Icon.empty());
-    EXPECT_TRUE(x11::X.Cursors.empty());
-    EXPECT_EQ(x11::X.WakePipe[0], -1);
+    EXPECT_EQ(x11::X11.Dpy, nullptr);
+    EXPECT_EQ(x11::X11.Painter.Gc, nullptr);
+    EXPECT_EQ(x11::X11.Painter.Draw, nullptr);
+    EXPECT_TRUE(x11::X11.Fonts.Open.empty());
+    EXPECT_TRUE(x11::X11.Icon.empty());
+    EXPECT_TRUE(x11::X11.Cursors.empty());
+    EXPECT_EQ(x11::X11.WakePipe[0], -1);
   }
   backend::StartUp();  // as later tests expect it
 }
