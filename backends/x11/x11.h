@@ -17,7 +17,7 @@
 // - per-monitor DPI: one Xft.dpi for the screen, read at start-up;
 // - any X screen but the display's default one.
 //
-// Everything the back end knows lives in X (below), as the headless back end
+// Everything the back end knows lives in X11 (below), as the headless back end
 // keeps its TDesktop: the connection, the atoms, our windows, the monitor
 // layout, the fonts, the icon, the painter, the screen source with its
 // recording and pixel reads, and the message loop's wake-up pipe. No file
@@ -101,9 +101,9 @@ class TStreams;
 
 namespace x11 {
 
-// One of our top-level windows. X, Y, W and H are the whole X window (menu
-// bar and client area, inside any window manager's frame) in root
-// coordinates; the client area starts MenuHeight pixels below its top.
+// One of our top-level windows. Left, Top, Width and Height are the whole X
+// window (menu bar and client area, inside any window manager's frame) in
+// root coordinates; the client area starts MenuHeight pixels below its top.
 struct TWin {
   Window Id = 0;
   backend::TWindowKind Kind = backend::TWindowKind::Window;
