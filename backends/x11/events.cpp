@@ -21,7 +21,9 @@ static void Dispatch(Window Id, const TWindowEvent& E) {
 
 // Whether a disabled window ignores the X event at once: a press on its menu
 // bar must not even highlight the item.
-static bool TakesInput(const TWin& W) { return backend::ReachesWindow(TEventKind::MouseDown, W.Enabled); }
+static bool TakesInput(const TWin& W) {
+  return backend::ReachesWindow(TEventKind::MouseDown, W.Enabled);
+}
 
 static TShiftState ShiftStateOf(unsigned State) {
   TShiftState S;
@@ -57,7 +59,8 @@ static void Locate(TWin& W, int Width, int Height) {
   int Left, Top;
   Window Child;
   XTranslateCoordinates(X11.Dpy, W.Id, X11.Root, 0, 0, &Left, &Top, &Child);
-  if (Width != W.Width || Height != W.Height) AddDamage(W, {0, 0, Width, Height});  // the new back buffer
+  if (Width != W.Width || Height != W.Height)
+    AddDamage(W, {0, 0, Width, Height});  // the new back buffer
   W.Left = Left;
   W.Top = Top;
   W.Width = Width;

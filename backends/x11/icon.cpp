@@ -76,8 +76,10 @@ static bool Decode(const std::string& B, std::vector<unsigned long>& Out) {
 std::vector<unsigned long> LoadIcon() {
   std::string Bytes;
   std::vector<unsigned long> Argb;
-  if (!FindEmbeddedResource("MAINICON", Bytes)) Bad("the program holds no such resource");
-  else if (!Decode(Bytes, Argb)) Argb.clear();
+  if (!FindEmbeddedResource("MAINICON", Bytes))
+    Bad("the program holds no such resource");
+  else if (!Decode(Bytes, Argb))
+    Argb.clear();
   return Argb;
 }
 

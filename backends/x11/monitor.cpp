@@ -62,7 +62,7 @@ void WatchScreenChanges() {
 bool HandleScreenXEvent(XEvent& E) {
   bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == X11.Root;
   bool RandR = X11.RREventBase >= 0 && (E.type == X11.RREventBase + RRScreenChangeNotify ||
-                                      E.type == X11.RREventBase + RRNotify);
+                                        E.type == X11.RREventBase + RRNotify);
   if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
   X11.PrimaryOutdated = true;
@@ -74,10 +74,10 @@ bool HandleScreenXEvent(XEvent& E) {
 void CheckScreenChanges() {
   XEvent E;
   XEventsQueued(X11.Dpy, QueuedAfterReading);
-  while (
-      XCheckTypedWindowEvent(X11.Dpy, X11.Root, ConfigureNotify, &E) ||
-      (X11.RREventBase >= 0 && (XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRScreenChangeNotify, &E) ||
-                              XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRNotify, &E))))
+  while (XCheckTypedWindowEvent(X11.Dpy, X11.Root, ConfigureNotify, &E) ||
+         (X11.RREventBase >= 0 &&
+          (XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRScreenChangeNotify, &E) ||
+           XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRNotify, &E))))
     HandleScreenXEvent(E);
 }
 
@@ -89,17 +89,20 @@ const TMonitor& PrimaryMonitor() {
 
 // Far points saturate rather than wrap: they stay far outside the root.
 static int Clamped(long long V) {
-  return static_cast<int>(std::clamp<long long>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 TPoint RootToScreen(int RootX, int RootY) {
   const TMonitor& P = PrimaryMonitor();
-  return {Clamped(static_cast<long long>(RootX) - P.X), Clamped(static_cast<long long>(RootY) - P.Y)};
+  return {Clamped(static_cast<long long>(RootX) - P.X),
+          Clamped(static_cast<long long>(RootY) - P.Y)};
 }
 
 TPoint ScreenToRoot(int ScreenX, int ScreenY) {
   const TMonitor& P = PrimaryMonitor();
-  return {Clamped(static_cast<long long>(ScreenX) + P.X), Clamped(static_cast<long long>(ScreenY) + P.Y)};
+  return {Clamped(static_cast<long long>(ScreenX) + P.X),
+          Clamped(static_cast<long long>(ScreenY) + P.Y)};
 }
 
 }  // namespace x11

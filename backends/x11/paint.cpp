@@ -15,7 +15,8 @@ namespace x11 {
 void StartPainter() {
   X11.Painter.Gc = XCreateGC(X11.Dpy, X11.Root, 0, nullptr);
   X11.Painter.Draw = XftDrawCreate(X11.Dpy, X11.Root, X11.Vis, X11.Cmap);
-  if (!X11.Painter.Gc || !X11.Painter.Draw) vcl::Fatal("cannot make the drawing context for our windows");
+  if (!X11.Painter.Gc || !X11.Painter.Draw)
+    vcl::Fatal("cannot make the drawing context for our windows");
 }
 
 void StopPainter() {
@@ -58,8 +59,8 @@ Window DirtyWin() {
 static void EnsureBuffer(TWin& W) {
   if (W.Buffer && W.BufferW == W.Width && W.BufferH == W.Height) return;
   if (W.Buffer) XFreePixmap(X11.Dpy, W.Buffer);
-  W.Buffer = XCreatePixmap(X11.Dpy, W.Id, static_cast<unsigned>(W.Width), static_cast<unsigned>(W.Height),
-                           static_cast<unsigned>(X11.Depth));
+  W.Buffer = XCreatePixmap(X11.Dpy, W.Id, static_cast<unsigned>(W.Width),
+                           static_cast<unsigned>(W.Height), static_cast<unsigned>(X11.Depth));
   W.BufferW = W.Width;
   W.BufferH = W.Height;
   W.DirtyRect = {0, 0, W.Width, W.Height};  // a new buffer holds nothing yet
@@ -132,8 +133,8 @@ void backend::FillRect(WindowId Window, const TRect& Rect, TColor Color) {
   TRect R = PaintableRect(Window, Rect, W);
   if (Empty(R)) return;
   XSetForeground(X11.Dpy, X11.Painter.Gc, PixelValueOf(ColorToRGB(Color)));
-  XFillRectangle(X11.Dpy, W->Buffer, X11.Painter.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
-                 static_cast<unsigned>(R.Height()));
+  XFillRectangle(X11.Dpy, W->Buffer, X11.Painter.Gc, R.Left, R.Top,
+                 static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()));
 }
 
 void backend::PaintText(WindowId Window, int Left, int Top, const TRect& Clip,

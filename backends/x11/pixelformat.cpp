@@ -20,15 +20,18 @@ static unsigned long ToChannel(unsigned V, const TChannel& C) {
 }
 
 static unsigned FromChannel(unsigned long Pixel, const TChannel& C) {
-  return C.Max ? static_cast<unsigned>((((Pixel & C.Mask) >> C.Shift) * 255 + C.Max / 2) / C.Max) : 0;
+  return C.Max ? static_cast<unsigned>((((Pixel & C.Mask) >> C.Shift) * 255 + C.Max / 2) / C.Max)
+               : 0;
 }
 
 unsigned long PixelOfRgb(const TPixelFormat& F, std::uint32_t Rgb) {
-  return ToChannel(Rgb & 0xFF, F.Red) | ToChannel((Rgb >> 8) & 0xFF, F.Green) | ToChannel((Rgb >> 16) & 0xFF, F.Blue);
+  return ToChannel(Rgb & 0xFF, F.Red) | ToChannel((Rgb >> 8) & 0xFF, F.Green) |
+         ToChannel((Rgb >> 16) & 0xFF, F.Blue);
 }
 
 std::uint32_t RgbOfPixel(const TPixelFormat& F, unsigned long Pixel) {
-  return FromChannel(Pixel, F.Red) | FromChannel(Pixel, F.Green) << 8 | FromChannel(Pixel, F.Blue) << 16;
+  return FromChannel(Pixel, F.Red) | FromChannel(Pixel, F.Green) << 8 |
+         FromChannel(Pixel, F.Blue) << 16;
 }
 
 }  // namespace x11

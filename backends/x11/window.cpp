@@ -31,7 +31,8 @@ static void SetAtoms(Window Id, Atom Property, const std::vector<Atom>& Atoms) {
 }
 
 static void MoveResize(const TWin& W) {
-  XMoveResizeWindow(X11.Dpy, W.Id, W.Left, W.Top, static_cast<unsigned>(W.Width), static_cast<unsigned>(W.Height));
+  XMoveResizeWindow(X11.Dpy, W.Id, W.Left, W.Top, static_cast<unsigned>(W.Width),
+                    static_cast<unsigned>(W.Height));
 }
 
 // StaticGravity: a window manager keeps the window itself where we put it
@@ -85,15 +86,16 @@ static void SetMotifHints(const TWin& W, const TWindowParams& P) {
     Hints[1] |= FuncMaximize;
     Hints[2] |= DecMaximize;
   }
-  XChangeProperty(X11.Dpy, W.Id, X11.Atoms.MotifWmHints, X11.Atoms.MotifWmHints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Hints), 5);
+  XChangeProperty(X11.Dpy, W.Id, X11.Atoms.MotifWmHints, X11.Atoms.MotifWmHints, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(Hints), 5);
 }
 
 static void SetIcon(Window Id) {
   const std::vector<unsigned long>& Argb = X11.Icon;
   if (Argb.empty()) return;
   XChangeProperty(X11.Dpy, Id, X11.Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(Argb.data()), static_cast<int>(Argb.size()));
+                  reinterpret_cast<const unsigned char*>(Argb.data()),
+                  static_cast<int>(Argb.size()));
 }
 
 static void SetTitle(Window Id, const std::string& Caption) {
@@ -140,8 +142,9 @@ WindowId backend::NewWindow(const TWindowParams& P) {
   long Pid = getpid();
   XChangeProperty(X11.Dpy, W->Id, X11.Atoms.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Pid), 1);
-  SetAtoms(W->Id, X11.Atoms.NetWmWindowType,
-           {IsToolWindow(P.Kind) ? X11.Atoms.NetWmWindowTypeUtility : X11.Atoms.NetWmWindowTypeNormal});
+  SetAtoms(
+      W->Id, X11.Atoms.NetWmWindowType,
+      {IsToolWindow(P.Kind) ? X11.Atoms.NetWmWindowTypeUtility : X11.Atoms.NetWmWindowTypeNormal});
   if (W->StayOnTop) SetAtoms(W->Id, X11.Atoms.NetWmState, {X11.Atoms.NetWmStateAbove});
   SetMotifHints(*W, P);
   SetSizeHints(*W);
@@ -285,8 +288,8 @@ WindowId backend::WindowAtPoint(TPoint P) {
   TPoint Root = ScreenToRoot(P.X, P.Y);
   int RX = Root.X, RY = Root.Y;
   for (auto& [Id, W] : X11.Wins)
-    if (W->Mapped && !W->Gone && RX >= W->Left && RX < W->Left + W->Width && RY >= W->Top + W->MenuHeight &&
-        RY < W->Top + W->Height)
+    if (W->Mapped && !W->Gone && RX >= W->Left && RX < W->Left + W->Width &&
+        RY >= W->Top + W->MenuHeight && RY < W->Top + W->Height)
       return Id;
   return 0;
 }

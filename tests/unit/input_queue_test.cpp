@@ -34,19 +34,21 @@ struct TMergeCase {
 
 class MergeMovements : public testing::TestWithParam<TMergeCase> {};
 
-TEST_P(MergeMovements, AsTheSystemsInputQueueDoes) { EXPECT_EQ(Queued(GetParam().Arrivals), GetParam().Waiting); }
+TEST_P(MergeMovements, AsTheSystemsInputQueueDoes) {
+  EXPECT_EQ(Queued(GetParam().Arrivals), GetParam().Waiting);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Arrivals, MergeMovements,
-    testing::Values(TMergeCase{"m1", "m1"},                          // one movement
-                    TMergeCase{"m1 m2", "m2"},                       // the newer replaces the older
-                    TMergeCase{"m1 m2 m3 m4", "m4"},                 // a backlog is one movement
-                    TMergeCase{"k1 k2", "k1 k2"},                    // keys are never merged
-                    TMergeCase{"b1 b1", "b1 b1"},                    // nor buttons, even alike
-                    TMergeCase{"m1 k1 m2", "m1 k1 m2"},              // a key keeps both sides' movements
-                    TMergeCase{"m1 m2 b1 m3 m4", "m2 b1 m4"},        // merged on each side of a button
-                    TMergeCase{"k1 m1 m2", "k1 m2"},                 // after a key
-                    TMergeCase{"m1 m2 k1", "m2 k1"},                 // before a key
+    testing::Values(TMergeCase{"m1", "m1"},                    // one movement
+                    TMergeCase{"m1 m2", "m2"},                 // the newer replaces the older
+                    TMergeCase{"m1 m2 m3 m4", "m4"},           // a backlog is one movement
+                    TMergeCase{"k1 k2", "k1 k2"},              // keys are never merged
+                    TMergeCase{"b1 b1", "b1 b1"},              // nor buttons, even alike
+                    TMergeCase{"m1 k1 m2", "m1 k1 m2"},        // a key keeps both sides' movements
+                    TMergeCase{"m1 m2 b1 m3 m4", "m2 b1 m4"},  // merged on each side of a button
+                    TMergeCase{"k1 m1 m2", "k1 m2"},           // after a key
+                    TMergeCase{"m1 m2 k1", "m2 k1"},           // before a key
                     TMergeCase{"", ""}));
 
 // The same rule on the simulated desktop, end to end: movements queued
@@ -55,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<TPoint> Seen;
 LRESULT CALLBACK NoteMovements(int, WPARAM, LPARAM Message) {
   const EVENTMSG* M = reinterpret_cast<const EVENTMSG*>(Message);
-  if (M->message == WM_MOUSEMOVE) Seen.push_back({static_cast<int>(M->paramL), static_cast<int>(M->paramH)});
+  if (M->message == WM_MOUSEMOVE)
+    Seen.push_back({static_cast<int>(M->paramL), static_cast<int>(M->paramH)});
   return 0;
 }
 

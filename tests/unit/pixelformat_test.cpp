@@ -17,8 +17,8 @@ const x11::TPixelFormat Depth15 = PixelFormatOf(0x7C00, 0x03E0, 0x001F);  // 5-5
 struct TChannelCase {
   const char* Name;
   const x11::TPixelFormat* Format;
-  std::uint32_t Rgb;      // 0x00BBGGRR
-  unsigned long Pixel;    // what it is drawn as
+  std::uint32_t Rgb;       // 0x00BBGGRR
+  unsigned long Pixel;     // what it is drawn as
   std::uint32_t ReadBack;  // the colour that pixel reads as
 };
 
@@ -56,7 +56,8 @@ TEST(Channels16, NeighbouringStepsReadAsDifferentColours) {
   for (unsigned long Pixel : {0x8410ul, 0x8411ul, 0x8430ul, 0x8C10ul})
     for (unsigned long Other : {0x8410ul, 0x8411ul, 0x8430ul, 0x8C10ul})
       if (Pixel != Other) {
-        EXPECT_NE(x11::RgbOfPixel(Depth16, Pixel), x11::RgbOfPixel(Depth16, Other)) << std::hex << Pixel << " " << Other;
+        EXPECT_NE(x11::RgbOfPixel(Depth16, Pixel), x11::RgbOfPixel(Depth16, Other))
+            << std::hex << Pixel << " " << Other;
       }
 }
 

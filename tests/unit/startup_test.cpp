@@ -24,7 +24,11 @@ const TCall Calls[] = {
     {"GetDC", [] { GetDC(nullptr); }},
     {"GetPixel", [] { GetPixel(nullptr, 0, 0); }},
     {"GetSystemMetrics", [] { GetSystemMetrics(SM_CXSCREEN); }},
-    {"GetCursorPos", [] { POINT P; GetCursorPos(&P); }},
+    {"GetCursorPos",
+     [] {
+       POINT P;
+       GetCursorPos(&P);
+     }},
     {"SetWindowsHookExA", [] { SetWindowsHookExA(WH_JOURNALRECORD, nullptr, nullptr, 0); }},
     {"UnhookWindowsHookEx", [] { UnhookWindowsHookEx(nullptr); }},
     {"ShellExecuteA", [] { ShellExecuteA(nullptr, "open", "x", nullptr, nullptr, 0); }},
@@ -33,7 +37,11 @@ const TCall Calls[] = {
     {"TextExtent", [] { backend::TextExtent({}, "x"); }},
     {"ProcessMessage", [] { backend::ProcessMessage(); }},
     {"ScreenPixelsPerInch", [] { backend::ScreenPixelsPerInch(); }},
-    {"LoadFormResource", [] { std::string Text; backend::LoadFormResource("TForm1", Text); }},
+    {"LoadFormResource",
+     [] {
+       std::string Text;
+       backend::LoadFormResource("TForm1", Text);
+     }},
     {"ShutDown", [] { backend::ShutDown(); }},
 };
 
@@ -44,7 +52,8 @@ class CallOutOfTurn : public testing::TestWithParam<TCall> {
 
 TEST_P(CallOutOfTurn, BeforeStartUpIsRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(GetParam().Make(), std::string("headless: ") + GetParam().Name + " called before backend::StartUp");
+  EXPECT_DEATH(GetParam().Make(),
+               std::string("headless: ") + GetParam().Name + " called before backend::StartUp");
 }
 
 TEST_P(CallOutOfTurn, AfterShutDownIsRefused) {
@@ -59,7 +68,9 @@ TEST_P(CallOutOfTurn, AfterShutDownIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, CallOutOfTurn, testing::ValuesIn(Calls),
-                         [](const testing::TestParamInfo<TCall>& Info) { return std::string(Info.param.Name); });
+                         [](const testing::TestParamInfo<TCall>& Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 TEST(StartUp, TwiceWithoutAShutDownIsRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

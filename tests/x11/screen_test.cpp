@@ -36,8 +36,8 @@ void PaintRoot(unsigned long Background, const std::vector<TBox>& Boxes) {
   GC Gc = XCreateGC(D, P, 0, nullptr);
   auto Fill = [&](unsigned long Rgb, int X, int Y, int W, int H) {
     XSetForeground(D, Gc,
-                   x11::PixelValueOf(static_cast<std::uint32_t>((Rgb >> 16 & 0xFF) | (Rgb & 0xFF00) |
-                                                           (Rgb & 0xFF) << 16)));
+                   x11::PixelValueOf(static_cast<std::uint32_t>(
+                       (Rgb >> 16 & 0xFF) | (Rgb & 0xFF00) | (Rgb & 0xFF) << 16)));
     XFillRectangle(D, P, Gc, X, Y, static_cast<unsigned>(W), static_cast<unsigned>(H));
   };
   Fill(Background, 0, 0, 1920, 1080);
@@ -123,11 +123,14 @@ TEST_F(RootScreen, ThePrimaryMonitorIsTheFlaggedOneElseTheFirst) {
     int X, W;
   } const Cases[] = {
       {"", "screen", false, 0, 1920},  // Xvfb's one output, not flagged
-      {"--setmonitor '*LEFT' 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT 960/254x1080/286+960+0 none",
+      {"--setmonitor '*LEFT' 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT "
+       "960/254x1080/286+960+0 none",
        "LEFT", true, 0, 960},
-      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor '*RIGHT' 960/254x1080/286+960+0 none",
+      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor '*RIGHT' "
+       "960/254x1080/286+960+0 none",
        "RIGHT", true, 960, 960},
-      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT 960/254x1080/286+960+0 none",
+      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT "
+       "960/254x1080/286+960+0 none",
        "LEFT", false, 0, 960},
   };
   for (const auto& C : Cases) {
@@ -141,7 +144,8 @@ TEST_F(RootScreen, ThePrimaryMonitorIsTheFlaggedOneElseTheFirst) {
     EXPECT_EQ(P.H, 1080);
     EXPECT_EQ(x11::RootToScreen(C.X + 5, 7), (TPoint{5, 7}));
     EXPECT_EQ(x11::ScreenToRoot(5, 7), (TPoint{C.X + 5, 7}));
-    std::system("xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
+    std::system(
+        "xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
     XSync(x11::X11.Dpy, False);
     x11::CheckScreenChanges();
   }
@@ -217,9 +221,10 @@ TEST_F(RootScreen, ReadAheadAnswersNearlyEveryReadAndSendsFewRequestsTooMany) {
   long Requests = After.Requests - Before.Requests, Discarded = After.Discarded - Before.Discarded;
   long Prefetched = After.Prefetched - Before.Prefetched, Waits = After.Waits - Before.Waits;
   const long Measurements = static_cast<long>(std::size(Points));
-  std::printf("per measurement: %ld reads, %ld requests, %ld answered ahead, %ld discarded, %ld waits\n",
-              Reads / Measurements, Requests / Measurements, Prefetched / Measurements, Discarded / Measurements,
-              Waits / Measurements);
+  std::printf(
+      "per measurement: %ld reads, %ld requests, %ld answered ahead, %ld discarded, %ld waits\n",
+      Reads / Measurements, Requests / Measurements, Prefetched / Measurements,
+      Discarded / Measurements, Waits / Measurements);
   // Each measurement reads both lines through: about 3000 pixels or more.
   EXPECT_GE(Reads, Measurements * 3000);
   EXPECT_EQ(Requests, Reads + Discarded);  // one request answers one read, or is discarded

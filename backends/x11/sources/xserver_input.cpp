@@ -24,7 +24,8 @@ static void OnRecorded(XPointer, XRecordInterceptData* D) {
     std::memcpy(&RootX, B + 20, 2);
     std::memcpy(&RootY, B + 22, 2);
     TRecorded R{B[0] & 0x7F, B[1], RootX, RootY, D->server_time};
-    backend::QueueInput(X11.Recording.Queue, R, [](const TRecorded& Input) { return Input.Type == MotionNotify; });
+    backend::QueueInput(X11.Recording.Queue, R,
+                        [](const TRecorded& Input) { return Input.Type == MotionNotify; });
   }
   XRecordFreeData(D);
 }
