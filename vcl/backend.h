@@ -115,8 +115,9 @@ struct TWindowEvent {
 // close requests; paints and its geometry still reach it. Every back end
 // filters its window events with this one rule.
 constexpr bool IsUserInput(TEventKind Kind) {
-  return Kind == TEventKind::Close || Kind == TEventKind::MouseMove || Kind == TEventKind::MouseDown ||
-         Kind == TEventKind::MouseUp || Kind == TEventKind::MenuChoose;
+  return Kind == TEventKind::Close || Kind == TEventKind::MouseMove ||
+         Kind == TEventKind::MouseDown || Kind == TEventKind::MouseUp ||
+         Kind == TEventKind::MenuChoose;
 }
 constexpr bool ReachesWindow(TEventKind Kind, bool WindowEnabled) {
   return WindowEnabled || !IsUserInput(Kind);

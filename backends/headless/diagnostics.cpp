@@ -8,7 +8,9 @@
 
 const std::vector<std::string>& headless::Reports() { return state::Desktop().Reports; }
 const std::vector<std::string>& headless::Alerts() { return state::Desktop().Alerts; }
-void headless::WhileEnding(std::function<void()> Fault) { state::Desktop().WhileEnding = std::move(Fault); }
+void headless::WhileEnding(std::function<void()> Fault) {
+  state::Desktop().WhileEnding = std::move(Fault);
+}
 
 void backend::WriteReport(const std::string& Line) {
   std::fputs(Line.c_str(), stderr);

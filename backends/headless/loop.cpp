@@ -21,9 +21,11 @@ void PostWindowEvent(backend::WindowId W, const backend::TWindowEvent& Event) {
 // Merged with the newest message when both are movements, as on the real
 // systems; a test's own action between them keeps them apart.
 void PostInput(UINT Message, int X, int Y) {
-  state::TMessage Input{nullptr, true, EVENTMSG{Message, static_cast<UINT>(X), static_cast<UINT>(Y), 0, nullptr}};
-  backend::QueueInput(Desktop().Queue, Input,
-                      [](const state::TMessage& M) { return M.Input && M.Event.message == WM_MOUSEMOVE; });
+  state::TMessage Input{nullptr, true,
+                        EVENTMSG{Message, static_cast<UINT>(X), static_cast<UINT>(Y), 0, nullptr}};
+  backend::QueueInput(Desktop().Queue, Input, [](const state::TMessage& M) {
+    return M.Input && M.Event.message == WM_MOUSEMOVE;
+  });
 }
 
 int MessagesProcessed() { return Desktop().MessagesProcessed; }

@@ -36,9 +36,7 @@ void UpdateWindowNow(WindowId W) {
   Desktop().Painting = Outer;
 }
 
-void FillRect(WindowId, const TRect&, TColor) {
-  Started("FillRect");
-}
+void FillRect(WindowId, const TRect&, TColor) { Started("FillRect"); }
 
 void PaintText(WindowId W, int X, int Y, const TRect&, const std::string& Text, const TFontSpec& Font) {
   Started("PaintText");
@@ -48,7 +46,8 @@ void PaintText(WindowId W, int X, int Y, const TRect&, const std::string& Text, 
 
 TSize TextExtent(const TFontSpec& Font, const std::string& Text) {
   Started("TextExtent");
-  return {headless::CharWidth(Font.Height, Font.Style) * static_cast<int>(Text.size()), std::abs(Font.Height) + 2};
+  return {headless::CharWidth(Font.Height, Font.Style) * static_cast<int>(Text.size()),
+          std::abs(Font.Height) + 2};
 }
 
 TTextMetrics FontMetrics(const TFontSpec& Font) {

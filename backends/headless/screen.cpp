@@ -19,7 +19,8 @@ void Refuse(const std::string& Fault) {
 
 TDesktop& Started(const char* Call) {
   TDesktop& D = Desktop();
-  if (!D.Started) Refuse(std::string(Call) + " called before backend::StartUp (a real back end would fail)");
+  if (!D.Started)
+    Refuse(std::string(Call) + " called before backend::StartUp (a real back end would fail)");
   return D;
 }
 
@@ -98,7 +99,8 @@ HDC WINAPI GetDC(HWND hWnd) {
 
 int WINAPI ReleaseDC(HWND, HDC hDC) {
   Started("ReleaseDC");
-  return hDC == headless::ScreenDC ? 1 : 0; }
+  return hDC == headless::ScreenDC ? 1 : 0;
+}
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   auto& D = Started("GetPixel");

@@ -131,8 +131,6 @@ TPoint ScreenToClient(WindowId W, TPoint P) {
   return {P.X - B.Left, P.Y - B.Top};
 }
 
-void SetApplicationTitle(const std::string&) {
-  Started("SetApplicationTitle");
-}
+void SetApplicationTitle(const std::string&) { Started("SetApplicationTitle"); }
 
 }  // namespace backend

@@ -281,7 +281,7 @@ struct TPainter {
   GC Gc = nullptr;
   XftDraw* Draw = nullptr;  // turned to each window's back buffer in turn
   Window Painting = 0;
-  TRect Clip;               // in window coordinates
+  TRect Clip;                // in window coordinates
   bool ToldOutside = false;  // a drawing call outside a paint has been reported
 };
 
@@ -302,7 +302,7 @@ struct TX11 {
   int Depth = 0;
   TAtoms Atoms{};
   bool TrueColour = true;  // else colours go through the colormap
-  TPixelFormat Format;  // colours.cpp
+  TPixelFormat Format;     // colours.cpp
   int PixelsPerInch = 96;  // Xft.dpi, read at start-up (screen.cpp)
   // Set once the connection cannot be trusted with a request any more.
   bool Dying = false;
