@@ -3,61 +3,69 @@
 // that corner), and the changes of the monitor layout.
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "backends/x11/x11.h"
 
 namespace x11 {
 
-// The primary monitor as XRandR reports it; the first monitor if none is
-// flagged; the whole root window without monitors.
-static void ReadMonitors() {
-  TMonitor& P = X.Primary;
-  P.X = P.Y = 0;
-  P.W = DisplayWidth(X.Dpy, X.Scr);
-  P.H = DisplayHeight(X.Dpy, X.Scr);
-  if (X.RREventBase >= 0) {
-    int Count = 0;
-    XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
-    if (Monitors && Count > 0) {
-      int Pick = 0;
-      for (int I = 0; I < Count; ++I)
-        if (Monitors[I].primary) {
-          Pick = I;
-          break;
-        }
-      P.X = Monitors[Pick].x;
-      P.Y = Monitors[Pick].y;
-      P.W = Monitors[Pick].width;
-      P.H = Monitors[Pick].height;
+// The one rule for the primary monitor: the monitor XRandR 1.5 flags as
+// primary; the first it lists when none is flagged; the whole root window
+// without XRandR 1.5 (found at start-up) or without monitors.
+TMonitor ReadPrimaryMonitor() {
+  TMonitor P;
+  P.W = DisplayWidth(X11.Dpy, X11.Scr);
+  P.H = DisplayHeight(X11.Dpy, X11.Scr);
+  if (X11.RREventBase < 0) return P;
+  int Count = 0;
+  XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
+  if (Monitors && Count > 0) {
+    int Pick = 0;
+    for (int I = 0; I < Count; ++I)
+      if (Monitors[I].primary) {
+        Pick = I;
+        P.Flagged = true;
+        break;
+      }
+    const XRRMonitorInfo& M = Monitors[Pick];
+    if (char* Name = XGetAtomName(X11.Dpy, M.name)) {
+      P.Name = Name;
+      XFree(Name);
     }
-    if (Monitors) XRRFreeMonitors(Monitors);
+    P.X = M.x;
+    P.Y = M.y;
+    P.W = M.width;
+    P.H = M.height;
   }
-  P.Known = true;
+  if (Monitors) XRRFreeMonitors(Monitors);
+  return P;
 }
 
 // XRandR reports new outputs and modes; a change of the monitor list alone
 // (xrandr --setmonitor) shows only as a ConfigureNotify of the root window.
 void WatchScreenChanges() {
-  XSelectInput(X.Dpy, X.Root, StructureNotifyMask);
+  XSelectInput(X11.Dpy, X11.Root, StructureNotifyMask);
   int ErrorBase, Major = 0, Minor = 0;
-  if (XRRQueryExtension(X.Dpy, &X.RREventBase, &ErrorBase) &&
-      XRRQueryVersion(X.Dpy, &Major, &Minor) && (Major > 1 || Minor >= 5)) {
-    XRRSelectInput(X.Dpy, X.Root,
+  if (XRRQueryExtension(X11.Dpy, &X11.RREventBase, &ErrorBase) &&
+      XRRQueryVersion(X11.Dpy, &Major, &Minor) && (Major > 1 || Minor >= 5)) {
+    XRRSelectInput(X11.Dpy, X11.Root,
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   } else {
     vcl::Warn(
         "the X server has no XRandR 1.5 monitors; the whole screen counts as the primary display");
-    X.RREventBase = -1;
+    X11.RREventBase = -1;
   }
 }
 
 // A monitor layout change: forget what we knew; the next question re-reads it.
 bool HandleScreenXEvent(XEvent& E) {
-  bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == X.Root;
-  bool RandR = X.RREventBase >= 0 && (E.type == X.RREventBase + RRScreenChangeNotify ||
-                                      E.type == X.RREventBase + RRNotify);
+  bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == X11.Root;
+  bool RandR = X11.RREventBase >= 0 && (E.type == X11.RREventBase + RRScreenChangeNotify ||
+                                        E.type == X11.RREventBase + RRNotify);
   if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
-  X.Primary.Known = false;
+  X11.PrimaryOutdated = true;
   return true;
 }
 
@@ -65,17 +73,36 @@ bool HandleScreenXEvent(XEvent& E) {
 // that a measurement never uses a layout the server has already replaced.
 void CheckScreenChanges() {
   XEvent E;
-  XEventsQueued(X.Dpy, QueuedAfterReading);
-  while (
-      XCheckTypedWindowEvent(X.Dpy, X.Root, ConfigureNotify, &E) ||
-      (X.RREventBase >= 0 && (XCheckTypedEvent(X.Dpy, X.RREventBase + RRScreenChangeNotify, &E) ||
-                              XCheckTypedEvent(X.Dpy, X.RREventBase + RRNotify, &E))))
+  XEventsQueued(X11.Dpy, QueuedAfterReading);
+  while (XCheckTypedWindowEvent(X11.Dpy, X11.Root, ConfigureNotify, &E) ||
+         (X11.RREventBase >= 0 &&
+          (XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRScreenChangeNotify, &E) ||
+           XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRNotify, &E))))
     HandleScreenXEvent(E);
 }
 
 const TMonitor& PrimaryMonitor() {
-  if (!X.Primary.Known) ReadMonitors();
-  return X.Primary;
+  if (X11.PrimaryOutdated) X11.Primary = ReadPrimaryMonitor();
+  X11.PrimaryOutdated = false;
+  return X11.Primary;
+}
+
+// Far points saturate rather than wrap: they stay far outside the root.
+static int Clamped(long long V) {
+  return static_cast<int>(
+      std::clamp<long long>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+TPoint RootToScreen(int RootX, int RootY) {
+  const TMonitor& P = PrimaryMonitor();
+  return {Clamped(static_cast<long long>(RootX) - P.X),
+          Clamped(static_cast<long long>(RootY) - P.Y)};
+}
+
+TPoint ScreenToRoot(int ScreenX, int ScreenY) {
+  const TMonitor& P = PrimaryMonitor();
+  return {Clamped(static_cast<long long>(ScreenX) + P.X),
+          Clamped(static_cast<long long>(ScreenY) + P.Y)};
 }
 
 }  // namespace x11

@@ -77,18 +77,18 @@ static long long Now() {
 
 static void SayNotResumed() {
   vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
-             X.Cast.EndReason.c_str());
+             X11.Cast.EndReason.c_str());
 }
 
 // The session's end, asked for inside its own callbacks: the next Read
 // makes a new one. A resumed session that ends before its first frame is
 // not resumed again.
 static void Ended(const std::string& Why) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   if (C.Failed || C.Restart != TScreenCast::TRestart::No) return;
   if (C.Resuming) {
     C.Failed = true;
-    C.Pending = false;
+    C.MovementWaiting = false;
     SayNotResumed();
     return;
   }
@@ -99,10 +99,10 @@ static void Ended(const std::string& Why) {
 // Every failure of the handshake leaves the program unable to measure
 // until the user acts: an alert.
 static void PortalFailed(const std::string& Why) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   if (C.Failed) return;
   C.Failed = true;
-  C.Pending = false;
+  C.MovementWaiting = false;
   if (C.Resuming)
     SayNotResumed();
   else
@@ -111,14 +111,14 @@ static void PortalFailed(const std::string& Why) {
 }
 
 static void OnPointer(int Stream, int FrameX, int FrameY) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   POINT P;
   if (!C.Tracker.Report(C.Map, Stream, FrameX, FrameY, P)) return;
-  if (C.Known && P.x == C.Last.x && P.y == C.Last.y) return;  // a frame without a movement
-  C.Known = true;
-  C.Last = C.Queued = P;
-  C.QueuedTime = static_cast<DWORD>(Now() / 1000000);
-  C.Pending = true;  // a movement still waiting is replaced by the newer one
+  if (C.PointerKnown && P.x == C.PointerAt.x && P.y == C.PointerAt.y) return;  // a frame without a movement
+  C.PointerKnown = true;
+  C.PointerAt = C.MovementAt = P;
+  C.MovementTime = static_cast<DWORD>(Now() / 1000000);
+  C.MovementWaiting = true;  // a movement still waiting is replaced by the newer one
   // Measured once the restarted streams have sent frames painted after it.
   C.PixelsWantedUntil = Now() + PixelsLingerNs;
   if (C.PixelStreams && !C.PixelsActive) {
@@ -130,8 +130,8 @@ static void OnPointer(int Stream, int FrameX, int FrameY) {
 // The compositor sends a monitor's frames only when its picture changes:
 // repainting our own windows makes it send one.
 static void RepaintOwnWindows() {
-  for (auto& [Id, W] : X.Wins)
-    if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->W, W->H});
+  for (auto& [Id, W] : X11.Wins)
+    if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->Width, W->Height});
 }
 
 // The desktop's primary monitor as XRandR 1.5 gives it (both GNOME and KDE
@@ -139,14 +139,14 @@ static void RepaintOwnWindows() {
 static screencast::TXPrimary XPrimary() {
   screencast::TXPrimary P;
   int EventBase, ErrorBase, Major = 0, Minor = 0;
-  if (!XRRQueryExtension(X.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X.Dpy, &Major, &Minor) ||
+  if (!XRRQueryExtension(X11.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X11.Dpy, &Major, &Minor) ||
       (Major == 1 && Minor < 5))
     return P;
   int Count = 0;
-  XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
+  XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
   for (int I = 0; Monitors && I < Count; ++I) {
     if (!Monitors[I].primary) continue;
-    char* Name = XGetAtomName(X.Dpy, Monitors[I].name);
+    char* Name = XGetAtomName(X11.Dpy, Monitors[I].name);
     P.Name = Name ? Name : "?";
     if (Name) XFree(Name);
     P.X = Monitors[I].x;
@@ -155,8 +155,8 @@ static screencast::TXPrimary XPrimary() {
     P.Height = Monitors[I].height;
   }
   if (Monitors) XRRFreeMonitors(Monitors);
-  P.RootWidth = DisplayWidth(X.Dpy, X.Scr);
-  P.RootHeight = DisplayHeight(X.Dpy, X.Scr);
+  P.RootWidth = DisplayWidth(X11.Dpy, X11.Scr);
+  P.RootHeight = DisplayHeight(X11.Dpy, X11.Scr);
   return P;
 }
 
@@ -172,7 +172,7 @@ static bool AllWholeMonitors(int Fd, const std::vector<TPortalStream>& Streams) 
       DeleteToken();  // it would restore the same choice
       vcl::Warn("the shared screen is not a whole monitor (a workspace, region or virtual screen has no place "
                 "on the desktop to measure): share whole monitors in the dialog that follows");
-      X.Cast.Restart = TScreenCast::TRestart::AskAgain;
+      X11.Cast.Restart = TScreenCast::TRestart::AskAgain;
       return false;
     }
   return true;
@@ -210,7 +210,7 @@ static void BeginPixelSession();
 // Without the second session the first one's frames serve: right where the
 // desktop does not starve them, and still the pointer everywhere.
 static void PixelsFromPointerSession(const std::string& Why) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   if (!C.SeparatePixels) return;
   C.SeparatePixels = false;
   vcl::Warn("the second screen sharing, for the pixels, did not start: the first one's pixels are read "
@@ -219,7 +219,7 @@ static void PixelsFromPointerSession(const std::string& Why) {
 }
 
 static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   SaveToken(C.Portal->NewRestoreToken());
   if (!AllWholeMonitors(Fd, Streams)) return;
   auto [Geometry, MappingIds, Nodes] = FactsOf(Streams);
@@ -234,7 +234,7 @@ static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
               Primary.Name.c_str());
   C.Streams = NewStreams();
   C.Streams->OnPointer = OnPointer;
-  C.Streams->OnFrameSize = [](int Stream, int W, int H) { X.Cast.Map.SetFrameSize(Stream, W, H); };
+  C.Streams->OnFrameSize = [](int Stream, int W, int H) { X11.Cast.Map.SetFrameSize(Stream, W, H); };
   C.Streams->Connect(Fd, Nodes);
   if (Streams.size() > 1) BeginPixelSession();
 }
@@ -243,7 +243,7 @@ static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
 // are not the same monitors, the first session's frames serve, as on a
 // desktop that does not starve them.
 static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   SaveToken(C.PixelPortal->NewRestoreToken());
   if (!AllWholeMonitors(Fd, Streams)) return;
   TStreamFacts Pixels = FactsOf(Streams);
@@ -254,7 +254,7 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
     PixelsFromPointerSession("it showed other monitors than the first");
     return;
   }
-  C.PixelOf = Match;
+  C.PixelStreamOf = Match;
   C.Streams->KeepFrames(false);
   C.PixelStreams = NewStreams();
   C.PixelStreams->Connect(Fd, Pixels.Nodes);
@@ -264,7 +264,7 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
 
 // The dialog's parent: the program's first window, its main one.
 static std::string ParentWindow() {
-  for (auto& [Id, W] : X.Wins)
+  for (auto& [Id, W] : X11.Wins)
     if (W->Mapped && !W->Gone) {
       char Text[32];
       std::snprintf(Text, sizeof Text, "x11:%lx", static_cast<unsigned long>(Id));
@@ -274,7 +274,7 @@ static std::string ParentWindow() {
 }
 
 static void BeginSession(bool WithToken) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   C.Portal = new TPortal;
   C.Portal->OnStarted = OnStarted;
   C.Portal->OnFailed = PortalFailed;
@@ -286,7 +286,7 @@ static void BeginSession(bool WithToken) {
 // Restored from the permission the first session was given (its token,
 // just kept): no dialog where the portal keeps permissions.
 static void BeginPixelSession() {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   std::string Token = ReadToken();
   if (Token.empty())
     vcl::Warn("the desktop kept no permission from the screen-sharing dialog: share the same monitors once "
@@ -301,12 +301,12 @@ static void BeginPixelSession() {
 }
 
 static void EndSession() {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   delete C.PixelStreams;
   C.PixelStreams = nullptr;
   delete C.PixelPortal;
   C.PixelPortal = nullptr;
-  C.PixelOf.clear();
+  C.PixelStreamOf.clear();
   C.PixelsActive = false;
   C.SeparatePixels = false;
   delete C.Streams;
@@ -316,11 +316,11 @@ static void EndSession() {
   C.Map = {};
   C.MonitorIds.clear();
   C.Tracker.Reset();
-  C.Pending = false;
+  C.MovementWaiting = false;
 }
 
 static bool Start(std::string&) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   if (C.Portal || C.Failed) return true;
   BeginSession(true);
   return true;
@@ -328,15 +328,15 @@ static bool Start(std::string&) {
 
 static void Stop() {
   EndSession();
-  X.Cast.Restart = TScreenCast::TRestart::No;
-  X.Cast.Resuming = false;
+  X11.Cast.Restart = TScreenCast::TRestart::No;
+  X11.Cast.Resuming = false;
 }
 
 // Nothing that may wait: the process ends right after, and its exit closes
 // the PipeWire socket; the bus connection is cut without a flush.
 static void Abandon() {
-  if (X.Cast.Portal) X.Cast.Portal->Abandon();
-  if (X.Cast.PixelPortal) X.Cast.PixelPortal->Abandon();
+  if (X11.Cast.Portal) X11.Cast.Portal->Abandon();
+  if (X11.Cast.PixelPortal) X11.Cast.PixelPortal->Abandon();
 }
 
 // Shortens the loop's wait to end by Deadline (CLOCK_MONOTONIC, ns).
@@ -347,7 +347,7 @@ static void WakeBy(long long Deadline, int& TimeoutMs) {
 }
 
 static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   int Count = 0;
   for (TPortal* P : {C.Portal, C.PixelPortal})
     if (P && P->Fd() >= 0 && Count < Room) {
@@ -364,21 +364,21 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
 
 // The frame showing a stream's monitor (a stream of the first session).
 static TFrameView FrameOf(int Stream) {
-  const TScreenCast& C = X.Cast;
+  const TScreenCast& C = X11.Cast;
   if (!C.SeparatePixels) return C.Streams ? C.Streams->Frame(Stream) : TFrameView{};
-  if (!C.PixelStreams || Stream < 0 || Stream >= static_cast<int>(C.PixelOf.size())) return {};
-  return C.PixelStreams->Frame(C.PixelOf[Stream]);
+  if (!C.PixelStreams || Stream < 0 || Stream >= static_cast<int>(C.PixelStreamOf.size())) return {};
+  return C.PixelStreams->Frame(C.PixelStreamOf[Stream]);
 }
 
 static void ServeStreams() {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   if (C.Streams) C.Streams->Dispatch();
   if (C.PixelStreams) C.PixelStreams->Dispatch();
   C.LastServed = Now();
 }
 
 static void Read() {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   if (C.Portal) C.Portal->Dispatch();
   if (C.PixelPortal) C.PixelPortal->Dispatch();
   if (C.Streams) {
@@ -387,7 +387,7 @@ static void Read() {
   }
   // Paused once the pointer has rested; never before a resumed session
   // showed its first frame.
-  if (C.PixelStreams && C.PixelsActive && !C.Resuming && !C.Pending && Now() > C.PixelsWantedUntil) {
+  if (C.PixelStreams && C.PixelsActive && !C.Resuming && !C.MovementWaiting && Now() > C.PixelsWantedUntil) {
     C.PixelStreams->SetActive(false);
     C.PixelsActive = false;
   }
@@ -411,37 +411,37 @@ static void Read() {
 // monitor (whose width and height the runs cover) and of the monitor under
 // the pointer. Measured without pixels it would read as one flat screen.
 static bool HaveFrames() {
-  const TScreenCast& C = X.Cast;
+  const TScreenCast& C = X11.Cast;
   if (!C.Streams) return false;
   TFramePoint Under;
   if (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data) return false;
-  return C.Map.ToFrame(C.Queued.x, C.Queued.y, Under) && FrameOf(Under.Stream).Data;
+  return C.Map.ToFrame(C.MovementAt.x, C.MovementAt.y, Under) && FrameOf(Under.Stream).Data;
 }
 
-static bool Pending() { return X.Cast.Pending && HaveFrames(); }
+static bool Pending() { return X11.Cast.MovementWaiting && HaveFrames(); }
 
 static bool Next(EVENTMSG& Message) {
   if (!Pending()) return false;
-  TScreenCast& C = X.Cast;
-  C.Pending = false;
+  TScreenCast& C = X11.Cast;
+  C.MovementWaiting = false;
   Message = {};
   Message.message = WM_MOUSEMOVE;
-  Message.paramL = static_cast<UINT>(C.Queued.x);  // already in screen coordinates
-  Message.paramH = static_cast<UINT>(C.Queued.y);
-  Message.time = C.QueuedTime;
+  Message.paramL = static_cast<UINT>(C.MovementAt.x);  // already in screen coordinates
+  Message.paramH = static_cast<UINT>(C.MovementAt.y);
+  Message.time = C.MovementTime;
   return true;
 }
 
 static bool CursorPos(int& PointerX, int& PointerY) {
-  const TScreenCast& C = X.Cast;
-  if (!C.Known) return XCursorPos(PointerX, PointerY);  // none streamed yet
-  PointerX = C.Last.x;
-  PointerY = C.Last.y;
+  const TScreenCast& C = X11.Cast;
+  if (!C.PointerKnown) return XCursorPos(PointerX, PointerY);  // none streamed yet
+  PointerX = C.PointerAt.x;
+  PointerY = C.PointerAt.y;
   return true;
 }
 
 static COLORREF ReadPixel(int ScreenX, int ScreenY) {
-  TScreenCast& C = X.Cast;
+  TScreenCast& C = X11.Cast;
   if (!C.Streams) return CLR_INVALID;
   // The loop serves the streams just before it hands a movement to the
   // hook; during the measurement the clock (which costs about as much as a
@@ -453,7 +453,7 @@ static COLORREF ReadPixel(int ScreenX, int ScreenY) {
 }
 
 static void ScreenSize(int& Width, int& Height) {
-  const TScreenCast& C = X.Cast;
+  const TScreenCast& C = X11.Cast;
   if (C.Map.PrimaryWidth() <= 0) return XScreenSize(Width, Height);
   Width = C.Map.PrimaryWidth();
   Height = C.Map.PrimaryHeight();
@@ -477,7 +477,7 @@ const TScreenSource ScreenCastSource = {
 
 void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies) {
   Frames = PointerOnly = Copies = 0;
-  for (TStreams* S : {X.Cast.Streams, X.Cast.PixelStreams}) {
+  for (TStreams* S : {X11.Cast.Streams, X11.Cast.PixelStreams}) {
     long F = 0, P = 0, Corrupted = 0, C = 0;
     if (S) S->Counts(F, P, Corrupted, C);
     Frames += F, PointerOnly += P, Copies += C;
