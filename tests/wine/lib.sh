@@ -217,3 +217,23 @@ close_main_window_expect_success() {
   [ "$status" = 0 ] || fail "the program ended with status $status"
   [ ! -s "$WORK/program.err" ] || fail "the program reported errors"
 }
+
+# What the program costs over $1 seconds: "SWITCHES CPU_MS SERVER_CPU_MS",
+# its context switches (all its threads, voluntary or not), its CPU time and
+# Wine's server's CPU time (every wait and message of the program's is a
+# request to the server).
+cost_over() {
+  local pid=$PROGRAM_PID server before after
+  server=$(pgrep -n -x wineserver64 || pgrep -n -x wineserver || true)
+  switches() {
+    cat /proc/"$pid"/task/*/status 2>/dev/null |
+      awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+  }
+  ticks() { awk '{ print $14 + $15 }' /proc/"$1"/stat 2>/dev/null || echo 0; }
+  local s0 c0 w0 s1 c1 w1 hz
+  hz=$(getconf CLK_TCK)
+  s0=$(switches) c0=$(ticks "$pid") w0=$([ -n "$server" ] && ticks "$server" || echo 0)
+  sleep "$1"
+  s1=$(switches) c1=$(ticks "$pid") w1=$([ -n "$server" ] && ticks "$server" || echo 0)
+  echo "$((s1 - s0)) $(((c1 - c0) * 1000 / hz)) $(((w1 - w0) * 1000 / hz))"
+}
