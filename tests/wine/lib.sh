@@ -98,12 +98,12 @@ start_program() {
 program_said() { grep -v '^[0-9a-f]\{4\}:\(trace\|fixme\|err\|warn\):' "$WORK/program.err" || true; }
 
 # A Windows window of another program under the readout's window (winprobe
-# flat, boxes or wedge). It goes first: without a window manager a window
-# mapped later covers it.
+# flat, boxes, wedge, or elevated L T R B). It goes first: without a window
+# manager a window mapped later covers it.
 start_scene() {
-  "$WINE" "$WINEPROBE" "$1" >"$WORK/scene.out" 2>/dev/null &
+  "$WINE" "$WINEPROBE" "$@" >"$WORK/scene-$1.out" 2>/dev/null &
   PIDS+=($!)
-  wait_for 20 grep -q ready "$WORK/scene.out" || fail "the scene '$1' did not appear"
+  wait_for 20 grep -qs ready "$WORK/scene-$1.out" || fail "the scene '$*' did not appear"
 }
 
 # Sets ${2:-W}_<key> from what winprobe reports of the visible window

@@ -19,6 +19,10 @@
 //   winprobe wedge          the same, black right of the line x = 300 + y/2:
 //                           the row's run through a point left of it grows
 //                           by one every second row
+//   winprobe elevated LEFT TOP RIGHT BOTTOM
+//                           a green window captioned "elevated" there, until
+//                           killed: the test build takes it for a window of
+//                           a higher integrity level
 //   winprobe drop-hook TITLE
 //                           posts the test build's "drop your hook" message
 //                           to every thread of the program that shows the
@@ -136,7 +140,7 @@ int CloseWindow(const char* Title) {
   return 0;
 }
 
-enum class TScene { Flat, Boxes, Wedge };
+enum class TScene { Flat, Boxes, Wedge, Elevated };
 TScene GScene = TScene::Flat;
 
 void Fill(HDC DC, RECT R, COLORREF Colour) {
@@ -154,6 +158,8 @@ LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (GScene == TScene::Boxes) {
       Fill(DC, {100, 360, 300, 480}, RGB(255, 0, 0));
       Fill(DC, {300, 380, 600, 460}, RGB(0, 0, 255));
+    } else if (GScene == TScene::Elevated) {
+      Fill(DC, R, RGB(0, 160, 0));
     } else if (GScene == TScene::Wedge) {
       for (LONG Y = 0; Y < R.bottom; ++Y) Fill(DC, {300 + Y / 2, Y, R.right, Y + 1}, RGB(0, 0, 0));
     }
@@ -162,7 +168,7 @@ LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return DefWindowProcA(Window, Msg, WParam, LParam);
 }
 
-int ShowScene(TScene Scene) {
+int ShowScene(TScene Scene, RECT Bounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}) {
   GScene = Scene;
   WNDCLASSA Class{};
   Class.lpfnWndProc = FlatProc;
@@ -170,9 +176,9 @@ int ShowScene(TScene Scene) {
   Class.lpszClassName = "WinprobeFlat";
   Class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   RegisterClassA(&Class);
-  HWND Window = CreateWindowExA(0, Class.lpszClassName, "flat", WS_POPUP | WS_VISIBLE, 0, 0,
-                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                nullptr, nullptr, Class.hInstance, nullptr);
+  HWND Window = CreateWindowExA(0, Class.lpszClassName, Scene == TScene::Elevated ? "elevated" : "flat",
+                                WS_POPUP | WS_VISIBLE, Bounds.left, Bounds.top, Bounds.right - Bounds.left,
+                                Bounds.bottom - Bounds.top, nullptr, nullptr, Class.hInstance, nullptr);
   if (Window == nullptr) return 1;
   std::printf("ready\n");
   std::fflush(stdout);
@@ -236,11 +242,13 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "flat") == 0) return ShowScene(TScene::Flat);
   if (argc == 2 && std::strcmp(argv[1], "boxes") == 0) return ShowScene(TScene::Boxes);
   if (argc == 2 && std::strcmp(argv[1], "wedge") == 0) return ShowScene(TScene::Wedge);
+  if (argc == 6 && std::strcmp(argv[1], "elevated") == 0)
+    return ShowScene(TScene::Elevated, {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])});
   if (argc == 3 && std::strcmp(argv[1], "drop-hook") == 0)
     return PostToProgramThreads(argv[2], RegisterWindowMessageA("TaveloTestDropHook"));
   if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
   std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
-                       " boxes | wedge | cancel-journal TITLE | drop-hook TITLE |"
+                       " boxes | wedge | elevated L T R B | cancel-journal TITLE | drop-hook TITLE |"
                        " move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
   return 2;
 }
