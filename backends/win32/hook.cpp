@@ -106,6 +106,20 @@ void Tell(win32::THookNote Note, DWORD Error = 0) {
   PostMessageW(Platform.Hooks.WakeTarget, win32::WM_TAVELO_HOOK_NOTE, Note, static_cast<LPARAM>(Error));
 }
 
+// Whether no hook call is to be expected for a movement at Where, though the
+// hook is installed: over a window of a higher integrity level Windows calls
+// none (User Interface Privilege Isolation); over our own windows a
+// movement may reach the hooks only once the program's thread, busy
+// measuring, reads it (Wine delivers it so), and were the hook gone, the
+// silence would show over every other window.
+bool HookNotCalledAt(POINT Where) {
+  HWND Window = WindowFromPoint(Where);
+  DWORD Process = 0;
+  if (Window != nullptr && GetWindowThreadProcessId(Window, &Process) != 0 && Process == GetCurrentProcessId())
+    return true;
+  return win32::seams::HigherIntegrityAt(Where);
+}
+
 // The hook thread's work, on its own state (Platform.Hooks.OnThread).
 struct THookThread {
   win32::THookThreadState& T = Platform.Hooks.OnThread;
@@ -187,7 +201,7 @@ struct THookThread {
     if (T.Landing.Landed(Now, Known ? &Seen : nullptr)) WakeProgram();
     if (T.Watch->NextLookIn(Now) != 0) return;
     win32::TLookFindings Found =
-        T.Watch->Look(Now, Known ? &Seen : nullptr, [&] { return win32::seams::HigherIntegrityAt(Pointer); });
+        T.Watch->Look(Now, Known ? &Seen : nullptr, [&] { return HookNotCalledAt(Pointer); });
     if (Found.Measure && Platform.Hooks.Delivering) {
       NoteMovement(Pointer, Now);  // it has landed: the watch saw it there
       WakeProgram();

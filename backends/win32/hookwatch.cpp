@@ -46,10 +46,9 @@ TTick THookWatch::NextLookIn(TTick Now) const {
   return Since >= Every ? 0 : Every - Since;
 }
 
-bool THookWatch::SilentMovement(TTick Now, bool OverHigherIntegrity) {
-  // Over a window of a higher integrity level the hook is alive, only not
-  // called (User Interface Privilege Isolation): no silence is counted.
-  if (OverHigherIntegrity) {
+bool THookWatch::SilentMovement(TTick Now, bool HookNotCalledThere) {
+  // There the hook is alive, only not called: no silence is counted.
+  if (HookNotCalledThere) {
     Silent = false;
     return false;
   }

@@ -68,12 +68,12 @@ class THookWatch {
 
   // A look, due or not: Pointer is where the system says the pointer is
   // (null: it cannot say, another desktop has the pointer).
-  // OverHigherIntegrity() says whether the window under the pointer belongs
-  // to a process of a higher integrity level, where Windows calls no hook of
-  // ours though it is still installed; it is asked only of a movement no
-  // hook told of.
+  // HookNotCalledThere() says whether the hook, though installed, is not
+  // called for the window under the pointer (one of a higher integrity
+  // level); it is asked only of a movement no hook told of, and such
+  // movement there does not count as silence.
   template <class F>
-  TLookFindings Look(TTick Now, const TWatchPoint* Pointer, F&& OverHigherIntegrity) {
+  TLookFindings Look(TTick Now, const TWatchPoint* Pointer, F&& HookNotCalledThere) {
     LastLook = Now;
     if (!View.Visible() || Pointer == nullptr) return {};
     if (HookSpoke) {
@@ -83,11 +83,11 @@ class THookWatch {
     if (*Pointer == Known) return {};
     Known = *Pointer;
     LastMovement = Now;
-    return {true, SilentMovement(Now, OverHigherIntegrity())};
+    return {true, SilentMovement(Now, HookNotCalledThere())};
   }
 
  private:
-  bool SilentMovement(TTick Now, bool OverHigherIntegrity);
+  bool SilentMovement(TTick Now, bool HookNotCalledThere);
 
   TSessionView View;
   TWatchPoint Known;       // where the pointer is, as last told or seen

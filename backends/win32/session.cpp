@@ -30,8 +30,8 @@ constexpr GUID ConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0
 constexpr GUID MonitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
 constexpr const GUID* DisplaySettings[] = {&ConsoleDisplayState, &MonitorPowerOn};
 
-void Apply(TSessionEvent Event) {
-  Platform.Hooks.SessionView = win32::Apply(Platform.Hooks.SessionView, Event);
+void Note(TSessionEvent Event) {
+  Platform.Hooks.SessionView = Apply(Platform.Hooks.SessionView, Event);
   TellHookThreadOfSession();
 }
 
@@ -71,12 +71,12 @@ void SessionNotice(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_WTSSESSION_CHANGE) {
     // https://learn.microsoft.com/windows/win32/termserv/wm-wtssession-change
     switch (WParam) {
-      case WTS_SESSION_LOCK: Apply(TSessionEvent::Lock); break;
-      case WTS_SESSION_UNLOCK: Apply(TSessionEvent::Unlock); break;
+      case WTS_SESSION_LOCK: Note(TSessionEvent::Lock); break;
+      case WTS_SESSION_UNLOCK: Note(TSessionEvent::Unlock); break;
       case WTS_CONSOLE_DISCONNECT:
-      case WTS_REMOTE_DISCONNECT: Apply(TSessionEvent::Disconnect); break;
+      case WTS_REMOTE_DISCONNECT: Note(TSessionEvent::Disconnect); break;
       case WTS_CONSOLE_CONNECT:
-      case WTS_REMOTE_CONNECT: Apply(TSessionEvent::Connect); break;
+      case WTS_REMOTE_CONNECT: Note(TSessionEvent::Connect); break;
       default: break;
     }
     return;
@@ -87,7 +87,7 @@ void SessionNotice(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (!IsEqualGUID(Setting->PowerSetting, ConsoleDisplayState) && !IsEqualGUID(Setting->PowerSetting, MonitorPowerOn))
     return;
   DWORD State = *reinterpret_cast<const DWORD*>(Setting->Data);
-  Apply(State == 0 ? TSessionEvent::DisplayOff : State == 2 ? TSessionEvent::DisplayDimmed : TSessionEvent::DisplayOn);
+  Note(State == 0 ? TSessionEvent::DisplayOff : State == 2 ? TSessionEvent::DisplayDimmed : TSessionEvent::DisplayOn);
 }
 
 void TellHookThreadOfSession() {

@@ -28,6 +28,11 @@
 //                           to every thread of the program that shows the
 //                           form captioned TITLE: its hook is then removed
 //                           as Windows removes a hook that answered late
+//   winprobe session TITLE lock|unlock
+//                           posts WM_WTSSESSION_CHANGE (the session locked or
+//                           unlocked) to the owner of the form captioned
+//                           TITLE, the program's application window, as
+//                           Windows does to a window registered for it
 //   winprobe move X1 Y1 X2 Y2 COUNT PAUSE_MS
 //                           moves the pointer COUNT times with SendInput,
 //                           alternating between the two points, and prints
@@ -205,6 +210,15 @@ int PostToProgramThreads(const char* Title, UINT Message) {
   return Posted > 0 ? 0 : 1;
 }
 
+int TellSession(const char* Title, const char* What) {
+  HWND Window = FindForm(Title);
+  HWND Owner = Window != nullptr ? GetWindow(Window, GW_OWNER) : nullptr;
+  if (Owner == nullptr) return 1;
+  // WTS_SESSION_LOCK 7, WTS_SESSION_UNLOCK 8 (wtsapi32.h)
+  WPARAM Code = std::strcmp(What, "lock") == 0 ? 7 : 8;
+  return PostMessageA(Owner, WM_WTSSESSION_CHANGE, Code, 1) ? 0 : 1;
+}
+
 int MovePointer(char** Args) {
   const POINT Points[2] = {{std::atoi(Args[0]), std::atoi(Args[1])},
                            {std::atoi(Args[2]), std::atoi(Args[3])}};
@@ -247,8 +261,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "drop-hook") == 0)
     return PostToProgramThreads(argv[2], RegisterWindowMessageA("TaveloTestDropHook"));
   if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
+  if (argc == 4 && std::strcmp(argv[1], "session") == 0) return TellSession(argv[2], argv[3]);
   std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
                        " boxes | wedge | elevated L T R B | cancel-journal TITLE | drop-hook TITLE |"
-                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
+                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS | session TITLE lock|unlock\n");
   return 2;
 }
