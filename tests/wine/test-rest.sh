@@ -13,8 +13,9 @@ expect_readout_matches_screen 250 420
 sleep $((3 * WINE_TIME_FACTOR))  # the watch's rest begins
 read -r switches cpu server <<<"$(cost_over 10)"
 echo "at rest for 10 s: $switches context switches, $cpu ms CPU (Wine's server: $server ms)"
-# A wake-up every 40 ms alone is 250 switches; a look a second is 10.
-[ "$switches" -le 100 ] || fail "at rest the program made $switches context switches in 10 s"
+# Under Wine a look at the pointer costs about 9 switches (its requests to
+# Wine's server): a look a second about 90, a look every 40 ms over 2,000.
+[ "$switches" -le 300 ] || fail "at rest the program made $switches context switches in 10 s"
 [ "$cpu" -le $((50 * WINE_TIME_FACTOR)) ] || fail "at rest the program used $cpu ms of CPU in 10 s"
 [ -z "$(program_said)" ] || fail "the program reported errors"
 echo "ok: at rest the program costs $switches context switches and $cpu ms in 10 s"
