@@ -5,16 +5,6 @@
 namespace win32 {
 namespace {
 
-template <class F>
-void LookUp(F& Function, const char* Dll, const char* Name) {
-  HMODULE Module = GetModuleHandleA(Dll);
-  if (Module == nullptr) Module = LoadLibraryA(Dll);
-  // Cast through a generic function pointer: GetProcAddress's own type has no parameters.
-  Function = Module != nullptr
-                 ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
-                 : nullptr;
-}
-
 constexpr int MDT_EFFECTIVE_DPI = 0;  // MONITOR_DPI_TYPE
 
 }  // namespace

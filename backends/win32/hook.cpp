@@ -223,13 +223,6 @@ struct TThreadStart {
   DWORD Error = 0;
 };
 
-template <class F>
-void LookUp(F& Function, const char* Dll, const char* Name) {
-  HMODULE Module = LoadLibraryA(Dll);
-  Function = Module != nullptr ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
-                               : nullptr;
-}
-
 DWORD WINAPI HookThread(LPVOID Param) {
   auto* Start = static_cast<TThreadStart*>(Param);
   MSG Msg;
@@ -240,8 +233,8 @@ DWORD WINAPI HookThread(LPVOID Param) {
   GetCursorPos(&Pointer);
   T.SpokeOf = Pointer;
   T.Watch.emplace(GetTickCount(), ToWatch(Pointer));
-  LookUp(T.TimeBeginPeriod, "winmm.dll", "timeBeginPeriod");
-  LookUp(T.TimeEndPeriod, "winmm.dll", "timeEndPeriod");
+  win32::LookUp(T.TimeBeginPeriod, "winmm.dll", "timeBeginPeriod");
+  win32::LookUp(T.TimeEndPeriod, "winmm.dll", "timeEndPeriod");
   // Windows Vista to 10 with UAC on refuse the journal hook to an ordinary
   // process (it needs UI access); Windows 11 has no journal hooks at all.
   if (!(Start->Journal && Thread.Install(WH_JOURNALRECORD))) Thread.Install(WH_MOUSE_LL);

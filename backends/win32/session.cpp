@@ -15,13 +15,6 @@ constexpr DWORD NotifyForThisSession = 0;
 using TSessionCall = BOOL(WINAPI*)(HWND, DWORD);
 using TSessionEndCall = BOOL(WINAPI*)(HWND);
 
-template <class F>
-F LookUp(const char* Dll, const char* Name) {
-  HMODULE Module = LoadLibraryA(Dll);
-  return Module != nullptr ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
-                           : nullptr;
-}
-
 // The console display's state (Windows 8 and later: 0 off, 1 on, 2 dimmed)
 // and, for Windows 7, the monitor's power (0 off, 1 on), both as
 // PBT_POWERSETTINGCHANGE notices.
@@ -39,7 +32,8 @@ void Note(TSessionEvent Event) {
 
 void WatchSession() {
   HWND App = ApplicationWindow();
-  auto Register = LookUp<TSessionCall>("wtsapi32.dll", "WTSRegisterSessionNotification");
+  TSessionCall Register = nullptr;
+  LookUp(Register, "wtsapi32.dll", "WTSRegisterSessionNotification");
   if (Register == nullptr || !Register(App, NotifyForThisSession))
     vcl::Warn("WTSRegisterSessionNotification failed: %s; the pointer is watched while the session "
               "is locked too", SystemMessage(GetLastError()).c_str());
@@ -61,8 +55,9 @@ void StopWatchingSession() {
     Notice = nullptr;
   }
   if (Platform.Hooks.SessionNotices) {
-    if (auto Unregister = LookUp<TSessionEndCall>("wtsapi32.dll", "WTSUnRegisterSessionNotification"))
-      Unregister(ApplicationWindow());
+    TSessionEndCall Unregister = nullptr;
+    LookUp(Unregister, "wtsapi32.dll", "WTSUnRegisterSessionNotification");
+    if (Unregister != nullptr) Unregister(ApplicationWindow());
   }
   Platform.Hooks.SessionNotices = false;
 }

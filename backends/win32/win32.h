@@ -214,6 +214,19 @@ void InitialiseCom();
 // The DC text is measured in outside painting, made at start-up (fatal if not).
 void MakeMeasuringDC();
 
+// A function of a system DLL looked up by name (null where this system or
+// the DLL lacks it): what later systems than Windows 7 added, and DLLs the
+// executable does not import.
+template <class F>
+void LookUp(F& Function, const char* Dll, const char* Name) {
+  HMODULE Module = GetModuleHandleA(Dll);
+  if (Module == nullptr) Module = LoadLibraryA(Dll);
+  // Cast through a generic function pointer: GetProcAddress's own type has no parameters.
+  Function = Module != nullptr
+                 ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
+                 : nullptr;
+}
+
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
 std::wstring Widen(const std::string& Text);
 std::string Narrow(const wchar_t* Text);
