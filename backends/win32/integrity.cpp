@@ -1,6 +1,7 @@
 // Integrity levels: Windows calls no hook of a process for input to windows
 // of a process with a higher integrity level (User Interface Privilege
 // Isolation), though the hook stays installed.
+// https://learn.microsoft.com/windows/win32/winauto/uiauto-securityoverview (UIPI)
 // https://learn.microsoft.com/windows/win32/secauthz/mandatory-integrity-control
 #include "backends/win32/win32.h"
 
