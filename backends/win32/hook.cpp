@@ -44,15 +44,18 @@ constexpr DWORD JoinMs = 5000;
 
 TWatchPoint ToWatch(POINT P) { return {P.x, P.y}; }
 
-// Where the program's thread will measure next, and a wake-up for it unless
-// one is on its way.
-void NoteMovement(POINT Where, DWORD Time) noexcept {
+// Where the program's thread will measure next (the caller holds the lock).
+void NoteMovementLocked(POINT Where, DWORD Time) noexcept {
   win32::THooks& H = Platform.Hooks;
-  EnterCriticalSection(&H.Lock);
   H.Noted = Where;
   H.NotedTime = Time;
   QueryPerformanceCounter(&H.NotedAt);
-  LeaveCriticalSection(&H.Lock);
+}
+
+void NoteMovement(POINT Where, DWORD Time) noexcept {
+  EnterCriticalSection(&Platform.Hooks.Lock);
+  NoteMovementLocked(Where, Time);
+  LeaveCriticalSection(&Platform.Hooks.Lock);
 }
 
 void WakeProgram() noexcept {
@@ -61,15 +64,22 @@ void WakeProgram() noexcept {
 }
 
 // What the hook procedures do with a call: it proves the hook alive, and a
-// movement is noted and waited for. Nothing here may block or throw.
+// movement is noted and waited for. Nothing here may block or throw. Under
+// the lock: Wine calls a journal hook on the thread that takes the input,
+// not on the one that installed it.
 void HookHeard(const POINT* Moved, DWORD Time) noexcept {
-  win32::THookThreadState& T = Platform.Hooks.OnThread;
+  win32::THooks& H = Platform.Hooks;
+  win32::THookThreadState& T = H.OnThread;
+  EnterCriticalSection(&H.Lock);
   T.HookSpoke = true;
-  if (Moved == nullptr) return;
-  T.SpokeOf = *Moved;
-  if (!Platform.Hooks.Delivering) return;
-  NoteMovement(*Moved, Time);
-  T.Landing.Noted(GetTickCount(), ToWatch(*Moved));
+  if (Moved != nullptr) {
+    T.SpokeOf = *Moved;
+    if (H.Delivering) {
+      NoteMovementLocked(*Moved, Time);
+      T.Landing.Noted(GetTickCount(), ToWatch(*Moved));
+    }
+  }
+  LeaveCriticalSection(&H.Lock);
 }
 
 LRESULT CALLBACK LowLevelMouseProc(int nCode, WPARAM wParam, LPARAM lParam) noexcept {
@@ -87,11 +97,13 @@ LRESULT CALLBACK JournalRecordProc(int nCode, WPARAM wParam, LPARAM lParam) noex
   win32::THookThreadState& T = Platform.Hooks.OnThread;
   if (nCode == HC_SYSMODALON) T.Recording = false;
   if (nCode == HC_SYSMODALOFF) T.Recording = true;
-  if (nCode == HC_ACTION && T.Recording) {
+  if (nCode == HC_ACTION && !T.Recording) {
+    HookHeard(nullptr, 0);  // alive, but nothing is measured meanwhile
+  } else if (nCode == HC_ACTION) {
     const auto* Event = reinterpret_cast<const EVENTMSG*>(lParam);
     if (Event->message == WM_KEYDOWN && LOBYTE(Event->paramL) == VK_CANCEL) {
       T.Recording = false;
-      PostThreadMessageW(GetCurrentThreadId(), win32::WM_TAVELO_STOP_JOURNAL, 0, 0);
+      PostThreadMessageW(Platform.Hooks.ThreadId, win32::WM_TAVELO_STOP_JOURNAL, 0, 0);
     } else if (Event->message == WM_MOUSEMOVE) {
       POINT Where{static_cast<LONG>(Event->paramL), static_cast<LONG>(Event->paramH)};
       HookHeard(&Where, Event->time);
@@ -190,15 +202,18 @@ struct THookThread {
   // pointer has landed, and a look at it if one is due.
   void AfterWake() {
     TTick Now = GetTickCount();
-    if (T.HookSpoke) {
-      T.HookSpoke = false;
-      T.Watch->HookCalled(Now, ToWatch(T.SpokeOf));
-    }
     POINT Pointer{};
     // False while another desktop (the secure one) has the pointer.
     bool Known = GetCursorPos(&Pointer) != FALSE;
     TWatchPoint Seen = ToWatch(Pointer);
-    if (T.Landing.Landed(Now, Known ? &Seen : nullptr)) WakeProgram();
+    EnterCriticalSection(&Platform.Hooks.Lock);
+    bool Spoke = T.HookSpoke;
+    T.HookSpoke = false;
+    POINT SpokeOf = T.SpokeOf;
+    bool Landed = T.Landing.Landed(Now, Known ? &Seen : nullptr);
+    LeaveCriticalSection(&Platform.Hooks.Lock);
+    if (Spoke) T.Watch->HookCalled(Now, ToWatch(SpokeOf));
+    if (Landed) WakeProgram();
     if (T.Watch->NextLookIn(Now) != 0) return;
     win32::TLookFindings Found =
         T.Watch->Look(Now, Known ? &Seen : nullptr, [&] { return HookNotCalledAt(Pointer); });
@@ -212,7 +227,10 @@ struct THookThread {
   DWORD NextWait() {
     TTick Now = GetTickCount();
     FineTimer(T.Watch->Moving(Now));
-    return std::min(T.Watch->NextLookIn(Now), T.Landing.NextCheckIn());
+    EnterCriticalSection(&Platform.Hooks.Lock);
+    TTick Landing = T.Landing.NextCheckIn();
+    LeaveCriticalSection(&Platform.Hooks.Lock);
+    return std::min(T.Watch->NextLookIn(Now), Landing);
   }
 };
 

@@ -68,7 +68,9 @@ struct TDpiApi {
 };
 
 // What the hook thread keeps to itself (hook.cpp): its hook, its watch on
-// the pointer and the landing it waits for. Its hook procedures run on it.
+// the pointer and the landing it waits for. Its hook procedures run on it
+// (under Wine a journal hook's on the thread that takes the input: what they
+// write is guarded by THooks::Lock).
 struct THookThreadState {
   HHOOK Hook = nullptr;
   int Kind = WH_MOUSE_LL;
@@ -97,7 +99,7 @@ struct THooks {
   HWND WakeTarget = nullptr;
   std::atomic<bool> Delivering{false};    // hook procedures pass movements on
   std::atomic<bool> WakeUpPosted{false};  // a wake-up is on its way or deferred
-  CRITICAL_SECTION Lock{};                // guards the noted movement
+  CRITICAL_SECTION Lock{};                // guards the noted movement and what the hooks tell the hook thread
   bool LockMade = false;
   POINT Noted{};                          // the newest movement a hook or the watch noted
   DWORD NotedTime = 0;                    // its time, as the system gave it
