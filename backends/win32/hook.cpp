@@ -177,7 +177,7 @@ struct THookThread {
         if (T.Kind == WH_JOURNALRECORD) Replace(win32::JournalEnded);
         break;
       case win32::WM_TAVELO_SESSION:
-        T.Watch->SessionChanged(GetTickCount(), {(Msg.wParam & 1) != 0, (Msg.wParam & 2) != 0, (Msg.wParam & 4) != 0});
+        T.Watch->SessionChanged(GetTickCount(), win32::TSessionView::FromBits(static_cast<std::uint32_t>(Msg.wParam)));
         break;
       default:
         win32::seams::HookThreadMessage(Msg.message, T.Hook);

@@ -26,6 +26,9 @@ struct TSessionView {
   bool Disconnected = false;
   bool DisplayOff = false;
   bool Visible() const { return !Locked && !Disconnected && !DisplayOff; }
+  // As one number, for a message to the hook thread.
+  std::uint32_t Bits() const { return (Locked ? 1u : 0u) | (Disconnected ? 2u : 0u) | (DisplayOff ? 4u : 0u); }
+  static TSessionView FromBits(std::uint32_t Bits) { return {(Bits & 1u) != 0, (Bits & 2u) != 0, (Bits & 4u) != 0}; }
 };
 
 // What the system tells of the session (WM_WTSSESSION_CHANGE) and of the

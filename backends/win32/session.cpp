@@ -87,9 +87,7 @@ void SessionNotice(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 void TellHookThreadOfSession() {
   if (Platform.Hooks.ThreadId == 0) return;
-  const TSessionView& V = Platform.Hooks.SessionView;
-  WPARAM Bits = (V.Locked ? 1 : 0) | (V.Disconnected ? 2 : 0) | (V.DisplayOff ? 4 : 0);
-  PostThreadMessageW(Platform.Hooks.ThreadId, WM_TAVELO_SESSION, Bits, 0);
+  PostThreadMessageW(Platform.Hooks.ThreadId, WM_TAVELO_SESSION, Platform.Hooks.SessionView.Bits(), 0);
 }
 
 }  // namespace win32

@@ -170,8 +170,15 @@ TEST(HookWatch, SessionEvents) {
       {LockedAndDark, TSessionEvent::DisplayOn, false},  // still locked
       {LockedAndDark, TSessionEvent::Unlock, false},     // still dark
   };
-  for (const TCase& C : Cases)
-    EXPECT_EQ(win32::Apply(C.From, C.Event).Visible(), C.Visible) << static_cast<int>(C.Event);
+  for (const TCase& C : Cases) {
+    TSessionView After = win32::Apply(C.From, C.Event);
+    EXPECT_EQ(After.Visible(), C.Visible) << static_cast<int>(C.Event);
+    // What reaches the hook thread is the same view.
+    TSessionView Sent = TSessionView::FromBits(After.Bits());
+    EXPECT_EQ(Sent.Locked, After.Locked);
+    EXPECT_EQ(Sent.Disconnected, After.Disconnected);
+    EXPECT_EQ(Sent.DisplayOff, After.DisplayOff);
+  }
 }
 
 TEST(Landing, WhenTheProgramIsWoken) {
