@@ -20,7 +20,7 @@ namespace {
 // A message box is owned by the main window where there is one, so that it
 // comes up over it and the main window takes no input meanwhile.
 HWND BoxOwner() {
-  HWND Main = win32::W.MainWindow;
+  HWND Main = win32::Platform.MainWindow;
   return Main != nullptr && IsWindow(Main) ? Main : nullptr;
 }
 

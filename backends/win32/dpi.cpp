@@ -5,16 +5,6 @@
 namespace win32 {
 namespace {
 
-template <class F>
-void LookUp(F& Function, const char* Dll, const char* Name) {
-  HMODULE Module = GetModuleHandleA(Dll);
-  if (Module == nullptr) Module = LoadLibraryA(Dll);
-  // Cast through a generic function pointer: GetProcAddress's own type has no parameters.
-  Function = Module != nullptr
-                 ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
-                 : nullptr;
-}
-
 constexpr int MDT_EFFECTIVE_DPI = 0;  // MONITOR_DPI_TYPE
 
 }  // namespace
@@ -23,33 +13,33 @@ void LookUpDpiFunctions() {
   HDC Screen = GetDC(nullptr);
   int Read = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
   if (Screen != nullptr) ReleaseDC(nullptr, Screen);
-  W.SystemDpi = Read > 0 ? static_cast<UINT>(Read) : 96u;
-  LookUp(W.Dpi.GetDpiForWindow, "user32.dll", "GetDpiForWindow");
-  LookUp(W.Dpi.AdjustWindowRectExForDpi, "user32.dll", "AdjustWindowRectExForDpi");
-  LookUp(W.Dpi.EnableNonClientDpiScaling, "user32.dll", "EnableNonClientDpiScaling");
+  Platform.SystemDpi = Read > 0 ? static_cast<UINT>(Read) : 96u;
+  LookUp(Platform.Dpi.GetDpiForWindow, "user32.dll", "GetDpiForWindow");
+  LookUp(Platform.Dpi.AdjustWindowRectExForDpi, "user32.dll", "AdjustWindowRectExForDpi");
+  LookUp(Platform.Dpi.EnableNonClientDpiScaling, "user32.dll", "EnableNonClientDpiScaling");
   // https://learn.microsoft.com/windows/win32/api/shellscalingapi/nf-shellscalingapi-getdpiformonitor
-  LookUp(W.Dpi.GetDpiForMonitor, "shcore.dll", "GetDpiForMonitor");
+  LookUp(Platform.Dpi.GetDpiForMonitor, "shcore.dll", "GetDpiForMonitor");
 }
 
-UINT SystemDpi() { return W.SystemDpi; }
+UINT SystemDpi() { return Platform.SystemDpi; }
 
 UINT WindowDpi(HWND Handle) {
-  if (W.Dpi.GetDpiForWindow != nullptr) {
-    UINT Dpi = W.Dpi.GetDpiForWindow(Handle);
+  if (Platform.Dpi.GetDpiForWindow != nullptr) {
+    UINT Dpi = Platform.Dpi.GetDpiForWindow(Handle);
     if (Dpi != 0) return Dpi;
   }
-  if (W.Dpi.GetDpiForMonitor != nullptr) {
+  if (Platform.Dpi.GetDpiForMonitor != nullptr) {
     UINT X = 0, Y = 0;
     HMONITOR Monitor = MonitorFromWindow(Handle, MONITOR_DEFAULTTONEAREST);
-    if (Monitor != nullptr && SUCCEEDED(W.Dpi.GetDpiForMonitor(Monitor, MDT_EFFECTIVE_DPI, &X, &Y)) && Y != 0)
+    if (Monitor != nullptr && SUCCEEDED(Platform.Dpi.GetDpiForMonitor(Monitor, MDT_EFFECTIVE_DPI, &X, &Y)) && Y != 0)
       return Y;
   }
   return SystemDpi();
 }
 
 void AdjustWindowRectForDpi(RECT& Rect, DWORD Style, bool Menu, DWORD ExStyle, UINT Dpi) {
-  if (W.Dpi.AdjustWindowRectExForDpi != nullptr &&
-      W.Dpi.AdjustWindowRectExForDpi(&Rect, Style, Menu, ExStyle, Dpi))
+  if (Platform.Dpi.AdjustWindowRectExForDpi != nullptr &&
+      Platform.Dpi.AdjustWindowRectExForDpi(&Rect, Style, Menu, ExStyle, Dpi))
     return;
   // Without the system's help: its metrics at the system density, scaled.
   RECT Client = Rect;
@@ -66,7 +56,7 @@ void EnableNonClientScaling(HWND Handle) {
   // Under per-monitor v2 (Windows 10 1703 and later) the system does this
   // itself, and the call does no harm there.
   // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablenonclientdpiscaling
-  if (W.Dpi.EnableNonClientDpiScaling != nullptr) W.Dpi.EnableNonClientDpiScaling(Handle);
+  if (Platform.Dpi.EnableNonClientDpiScaling != nullptr) Platform.Dpi.EnableNonClientDpiScaling(Handle);
 }
 
 }  // namespace win32

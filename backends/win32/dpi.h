@@ -1,5 +1,5 @@
 // Per-monitor densities, where the system has them. The functions of later
-// systems are looked up at start (W.Dpi) so that the program still starts
+// systems are looked up at start (Platform.Dpi) so that the program still starts
 // on Windows 7, where every window has the system's density.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace win32 {
 
-// Reads the system's density and fills W.Dpi with what this system has (at
+// Reads the system's density and fills Platform.Dpi with what this system has (at
 // start-up).
 void LookUpDpiFunctions();
 

@@ -11,17 +11,21 @@ namespace backend {
 // makes COM ready for the shell on this thread, reads the densities, makes
 // the DC text is measured in, and makes the application window WakeUp posts
 // to, so that WakeUp, called on a console control handler's thread, makes
-// nothing. The system frees our windows and classes when the process ends.
+// nothing; that window then asks for the session's and the display's
+// notices. Each step that fails ends the program (vcl::Fatal). The system
+// frees our windows and classes when the process ends.
 void StartUp() {
   win32::InitialiseCom();
   win32::LookUpDpiFunctions();
   win32::MakeMeasuringDC();
-  win32::ApplicationWindow();
+  win32::MakeApplicationWindow();
+  win32::WatchSession();
 }
 
 void ShutDown() {
-  if (win32::W.ComReady) CoUninitialize();
-  win32::W.ComReady = false;
+  win32::StopWatchingSession();
+  if (win32::Platform.ComReady) CoUninitialize();
+  win32::Platform.ComReady = false;
 }
 
 bool ProcessMessage() {
@@ -46,6 +50,9 @@ void WaitMessage() {
   MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
-void WakeUp() { PostMessageW(win32::ApplicationWindow(), win32::WM_TAVELO_WAKEUP, 0, 0); }
+// Before start-up there is nothing to wake.
+void WakeUp() {
+  if (HWND App = win32::ApplicationWindow()) PostMessageW(App, win32::WM_TAVELO_WAKEUP, 0, 0);
+}
 
 }  // namespace backend

@@ -13,8 +13,8 @@ namespace {
 // Fonts are made once per name, height, style and charset and kept for the run.
 HFONT FontFor(const backend::TFontSpec& Font) {
   TFontKey Key{Font.Name, Font.Height, Font.Style.ToBits(), Font.Charset};
-  auto Found = W.Fonts.find(Key);
-  if (Found != W.Fonts.end()) return Found->second;
+  auto Found = Platform.Fonts.find(Key);
+  if (Found != Platform.Fonts.end()) return Found->second;
 
   LOGFONTW Log{};
   Log.lfHeight = Font.Height;
@@ -34,26 +34,27 @@ HFONT FontFor(const backend::TFontSpec& Font) {
     ReportLastError(("CreateFontIndirect for \"" + Font.Name + "\"").c_str());
     Handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   }
-  W.Fonts.emplace(Key, Handle);
+  Platform.Fonts.emplace(Key, Handle);
   return Handle;
 }
 
 // The system always finds some font; say so once when it is not the one asked for.
 void CheckFace(HDC DC, const std::string& Name) {
-  if (!W.FacesChecked.insert(Name).second) return;
+  if (!Platform.FacesChecked.insert(Name).second) return;
   wchar_t Face[LF_FACESIZE] = L"";
   GetTextFaceW(DC, LF_FACESIZE, Face);
   if (lstrcmpiW(Face, Widen(Name).c_str()) != 0)
     vcl::Warn("font \"%s\" is not installed; drawing with \"%s\"", Name.c_str(), Narrow(Face).c_str());
 }
 
-HDC MeasuringDC() { return W.MeasuringDC; }
+HDC MeasuringDC() { return Platform.MeasuringDC; }
 
 }  // namespace
 
 void MakeMeasuringDC() {
-  W.MeasuringDC = CreateCompatibleDC(nullptr);
-  if (W.MeasuringDC == nullptr) ReportLastError("CreateCompatibleDC (for measuring text)");
+  Platform.MeasuringDC = CreateCompatibleDC(nullptr);
+  if (Platform.MeasuringDC == nullptr)
+    vcl::Fatal("CreateCompatibleDC (for measuring text) failed: %s", SystemMessage(GetLastError()).c_str());
 }
 
 void PaintWindow(HWND Handle, TWindowData& Data) {

@@ -7,13 +7,15 @@
 //   to a display of another density (WM_DPICHANGED);
 // - the journal-record hook, or a low-level mouse hook where the system
 //   refuses or cancels it, both on a thread of their own that also watches
-//   the pointer for movements a silent hook missed (hook.cpp);
+//   the pointer for movements a silent hook missed, often while it moves,
+//   rarely at rest, never while nobody sees the screen (hook.cpp, with its
+//   rules in hookwatch.h);
 // - messages on stderr and through OutputDebugString, and what the user must
 //   act on in a message box owned by the main window.
 // What it does not: keys and buttons (the hooks pass movements only on to
 // the program's procedure); start-up makes nothing but the application
-// window, with COM for the shell (the system connects a program to its
-// desktop before it starts).
+// window, with COM for the shell and the session's notices (the system
+// connects a program to its desktop before it starts).
 #pragma once
 
 #include <windows.h>
@@ -21,10 +23,12 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 
+#include "backends/win32/hookwatch.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 
@@ -37,11 +41,17 @@ constexpr UINT WM_TAVELO_DPI = WM_APP + 3;       // to a form's window: check it
 // To the application window from the hook thread: what became of the input
 // hook (WParam a THookNote, LParam the system's error code where one failed).
 constexpr UINT WM_TAVELO_HOOK_NOTE = WM_APP + 4;
-// The application window's timer that waits for the pointer to arrive.
-constexpr UINT_PTR SettleTimer = 1;
+// To the hook thread: whether anyone sees the screen (WParam a TSessionView's bits).
+constexpr UINT WM_TAVELO_SESSION = WM_APP + 5;
+// To the hook thread from its journal hook: the user pressed Ctrl+Break.
+constexpr UINT WM_TAVELO_STOP_JOURNAL = WM_APP + 6;
+// The application window's timer that lets input waiting for our windows
+// go first: timer messages come after input.
+constexpr UINT_PTR InputFirstTimer = 1;
 
 enum THookNote : WPARAM {
   JournalCancelled,    // the user cancelled the journal hook; the low-level one took over
+  JournalEnded,        // the user pressed Ctrl+Break; the low-level hook took over
   JournalStopped,      // the journal hook went silent; the low-level one took over
   LowLevelReinstalled, // the low-level hook went silent and was installed again
   NoHookLeft,          // none of them could be installed again (LParam: the error)
@@ -57,27 +67,45 @@ struct TDpiApi {
   HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;  // 8.1, shcore.dll
 };
 
-// The input hook (hook.cpp). The program's thread sets the first group; the
-// hook thread and its hook procedures share the second with it.
+// What the hook thread keeps to itself (hook.cpp): its hook, its watch on
+// the pointer and the landing it waits for. Its hook procedures run on it
+// (under Wine a journal hook's on the thread that takes the input: what they
+// write is guarded by THooks::Lock).
+struct THookThreadState {
+  HHOOK Hook = nullptr;
+  int Kind = WH_MOUSE_LL;
+  bool Recording = true;   // the journal hook records (not while a system-modal dialog shows)
+  bool HookSpoke = false;  // a hook was called since the loop last looked...
+  POINT SpokeOf{};         // ...and the newest point it told of
+  std::optional<THookWatch> Watch;
+  TLanding Landing;
+  bool FineTimer = false;  // a 1 ms timer resolution asked for, while the pointer moves
+  MMRESULT(WINAPI* TimeBeginPeriod)(UINT) = nullptr;  // winmm.dll, looked up
+  MMRESULT(WINAPI* TimeEndPeriod)(UINT) = nullptr;
+};
+
+// The input hook (hook.cpp). The program's thread keeps the first group;
+// the hook thread shares the second with it.
 struct THooks {
-  HOOKPROC ProgramProc = nullptr;  // the program's procedure, while it has a hook
-  HHOOK ProgramHandle = nullptr;   // the handle the program was given, one of our own
-  bool RefuseJournal = false;      // as on current Windows (a test build)
-  UINT TestDropMessage = 0;        // a test build's "remove your hook silently"
-  int SyntheticCalls = 0;          // depth of our own calls of the program's procedure
-  bool Settling = false;           // waiting for the pointer to reach the noted point
-  DWORD SettleStart = 0;
+  HOOKPROC ProgramProc = nullptr;    // the program's procedure, while it has a hook
+  HHOOK HandleGiven = nullptr;       // what SetWindowsHookExA gave the program: ours, no system hook's
+  int OwnCalls = 0;                  // depth of our own calls of the program's procedure
   HANDLE Thread = nullptr;
   DWORD ThreadId = 0;
+  TSessionView SessionView;          // whether anyone sees the screen
+  bool SessionNotices = false;       // the session's notices asked for
+  HPOWERNOTIFY DisplayNotices[2]{};  // the console display state, and Windows 7's monitor power
 
   HWND WakeTarget = nullptr;
-  std::atomic<bool> Delivering{false};  // hook procedures pass movements on
-  std::atomic<bool> MovePending{false};
-  std::atomic<unsigned> HookCalls{0};   // calls of our hook procedures, for the watch
-  CRITICAL_SECTION Lock{};              // guards Latest and LatestTime
+  std::atomic<bool> Delivering{false};    // hook procedures pass movements on
+  std::atomic<bool> WakeUpPosted{false};  // a wake-up is on its way or deferred
+  CRITICAL_SECTION Lock{};                // guards the noted movement and what the hooks tell the hook thread
   bool LockMade = false;
-  POINT Latest{};
-  DWORD LatestTime = 0;
+  POINT Noted{};                          // the newest movement a hook or the watch noted
+  DWORD NotedTime = 0;                    // its time, as the system gave it
+  LARGE_INTEGER NotedAt{};                // when it was noted (QueryPerformanceCounter)
+
+  THookThreadState OnThread;              // the hook thread's alone
 };
 
 // Fonts by name, height, style bits and charset.
@@ -105,14 +133,16 @@ struct TWin32 {
   THooks Hooks;
 };
 
-inline TWin32 W;
+inline TWin32 Platform;
 
 // Menu command identifiers: the menu bar's Index-th item has FirstMenuCommand + Index.
 constexpr UINT FirstMenuCommand = 100;
 
-// The application's own hidden window: the owner of every form window and
-// the carrier of the taskbar entry. Made at start-up.
-HWND ApplicationWindow();
+// The application's own hidden window: the owner of every form window, the
+// carrier of the taskbar entry, the target of wake-ups and of the session's
+// and display's notices. Made at start-up (fatal if it cannot be).
+void MakeApplicationWindow();
+inline HWND ApplicationWindow() { return Platform.ApplicationWindow; }
 // Gives the taskbar entry to the application window once a main window shows.
 void ShowApplicationWindow();
 
@@ -144,8 +174,8 @@ struct TBackendCall {
   static bool Active();
 };
 
-// Hands an event to the component layer; an error it raises is reported on
-// stderr and goes no further.
+// Hands an event to the component layer, whose guard stops an error it
+// raises short of the system's code.
 void Dispatch(HWND Handle, const backend::TWindowEvent& Event);
 
 // Tells the component layer of a client area that differs from what it knows.
@@ -155,20 +185,49 @@ void ReportGeometry(HWND Handle);
 void PaintWindow(HWND Handle, TWindowData& Data);
 
 // The hook layer (hook.cpp). DeliverPendingMouseMove runs the program's hook
-// procedure for the latest movement the hook thread noted, if one is pending
-// (also on the settle timer); HandleHookNote reports a WM_TAVELO_HOOK_NOTE;
+// procedure for the newest movement the hook thread noted, if one is
+// pending, once no input waits for our windows (InputFirst: from the timer
+// that lets it go first); HandleHookNote reports a WM_TAVELO_HOOK_NOTE;
 // ForwardCancelJournal hands a WM_CANCELJOURNAL that reached the program's
 // thread to the hook thread, whose hook it concerns; RemoveInputHooks
 // removes whatever hook is installed.
-void DeliverPendingMouseMove();
+enum class TDelivery { OnWakeUp, InputFirst };
+void DeliverPendingMouseMove(TDelivery When);
 void HandleHookNote(WPARAM Note, LPARAM Error);
 void ForwardCancelJournal();
 void RemoveInputHooks();
 
-// COM for the shell's "open" (ShellExecute), on the program's thread, at start-up.
+// The session and the display (session.cpp): at start-up the application
+// window asks for their notices; a WM_WTSSESSION_CHANGE or WM_POWERBROADCAST
+// it gets goes to SessionNotice, which tells the hook thread whether anyone
+// sees the screen. SessionView is that, as last told.
+void WatchSession();
+void StopWatchingSession();
+void SessionNotice(UINT Msg, WPARAM WParam, LPARAM LParam);
+void TellHookThreadOfSession();
+
+// Whether the window belongs to a process of a higher integrity level than
+// ours (integrity.cpp).
+bool HigherIntegrityThanOurs(HWND Window);
+
+// COM for the shell's "open" (ShellExecute), on the program's thread, at
+// start-up (fatal if it fails, as every start-up step).
 void InitialiseCom();
-// The DC text is measured in outside painting, made at start-up.
+// The DC text is measured in outside painting, made at start-up (fatal if not).
 void MakeMeasuringDC();
+
+// A function of a system DLL looked up by name (null where this system or
+// the DLL lacks it): what later systems than Windows 7 added, and DLLs the
+// executable does not import.
+template <class F>
+void LookUp(F& Function, const char* Dll, const char* Name) {
+  HMODULE Module = GetModuleHandleA(Dll);
+  if (Module == nullptr) Module = LoadLibraryA(Dll);
+  // Cast through a generic function pointer: GetProcAddress's own type has no parameters.
+  Function = Module != nullptr
+                 ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module, Name)))
+                 : nullptr;
+}
 
 // Text in the program is UTF-8; the system's wide API gets UTF-16.
 std::wstring Widen(const std::string& Text);

@@ -3,7 +3,6 @@
 #include <objbase.h>
 #include <windowsx.h>
 
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -152,20 +151,26 @@ LRESULT CALLBACK FormWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LPa
 LRESULT CALLBACK ApplicationWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_TAVELO_WAKEUP:
-      DeliverPendingMouseMove();
+      DeliverPendingMouseMove(TDelivery::OnWakeUp);
       return 0;
     case WM_TIMER:
-      if (WParam != SettleTimer) break;
-      DeliverPendingMouseMove();
+      if (WParam != InputFirstTimer) break;
+      DeliverPendingMouseMove(TDelivery::InputFirst);
       return 0;
+    case WM_WTSSESSION_CHANGE:
+      SessionNotice(Msg, WParam, LParam);
+      return 0;
+    case WM_POWERBROADCAST:
+      SessionNotice(Msg, WParam, LParam);
+      return TRUE;
     case WM_TAVELO_HOOK_NOTE:
       HandleHookNote(WParam, LParam);
       return 0;
     case WM_CLOSE:
       // Close on the taskbar entry closes the main window, as its close box
       // does, unless a modal window has it disabled.
-      if (W.MainWindow != nullptr && IsWindowEnabled(W.MainWindow))
-        PostMessageA(W.MainWindow, WM_CLOSE, 0, 0);
+      if (Platform.MainWindow != nullptr && IsWindowEnabled(Platform.MainWindow))
+        PostMessageA(Platform.MainWindow, WM_CLOSE, 0, 0);
       return 0;
     default:
       break;
@@ -173,8 +178,9 @@ LRESULT CALLBACK ApplicationWindowProc(HWND Handle, UINT Msg, WPARAM WParam, LPA
   return DefWindowProcW(Handle, Msg, WParam, LParam);
 }
 
+// Fatal: without its classes the program has no windows.
 void RegisterClasses() {
-  if (W.ClassesRegistered) return;
+  if (Platform.ClassesRegistered) return;
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof Class;
   Class.hInstance = GetModuleHandleA(nullptr);
@@ -185,13 +191,15 @@ void RegisterClasses() {
   Class.style = CS_DBLCLKS;
   Class.lpfnWndProc = FormWindowProc;
   Class.lpszClassName = FormClassName;
-  if (RegisterClassExW(&Class) == 0) ReportLastError("RegisterClassEx (form windows)");
+  if (RegisterClassExW(&Class) == 0)
+    vcl::Fatal("RegisterClassEx (form windows) failed: %s", SystemMessage(GetLastError()).c_str());
 
   Class.style = 0;
   Class.lpfnWndProc = ApplicationWindowProc;
   Class.lpszClassName = ApplicationClassName;
-  if (RegisterClassExW(&Class) == 0) ReportLastError("RegisterClassEx (application window)");
-  W.ClassesRegistered = true;
+  if (RegisterClassExW(&Class) == 0)
+    vcl::Fatal("RegisterClassEx (application window) failed: %s", SystemMessage(GetLastError()).c_str());
+  Platform.ClassesRegistered = true;
 }
 
 DWORD StyleOf(const backend::TWindowParams& P) {
@@ -255,19 +263,14 @@ RECT ToRECT(const TRect& R) { return {R.Left, R.Top, R.Right, R.Bottom}; }
 
 void Dispatch(HWND Handle, const backend::TWindowEvent& Event) {
   // The event arrives through the system's own code (DispatchMessage, its
-  // move and menu loops), which an exception must not unwind.
-  try {
-    vcl::DispatchWindowEvent(IdOf(Handle), Event);
-  } catch (const std::exception& E) {
-    vcl::Warn("%s", E.what());
-  } catch (...) {
-    vcl::Warn("unknown exception while handling a window event");
-  }
+  // move and menu loops), which an exception must not unwind: the component
+  // layer's guard stops it.
+  vcl::DispatchWindowEvent(IdOf(Handle), Event);
 }
 
-TBackendCall::TBackendCall() { ++W.CallDepth; }
-TBackendCall::~TBackendCall() { --W.CallDepth; }
-bool TBackendCall::Active() { return W.CallDepth > 0; }
+TBackendCall::TBackendCall() { ++Platform.CallDepth; }
+TBackendCall::~TBackendCall() { --Platform.CallDepth; }
+bool TBackendCall::Active() { return Platform.CallDepth > 0; }
 
 TWindowData* DataOf(HWND Handle) {
   if (Handle == nullptr) return nullptr;
@@ -278,21 +281,20 @@ TWindowData* DataOf(HWND Handle) {
 
 TWindowData* DataOf(backend::WindowId Window) { return DataOf(HandleOf(Window)); }
 
-HWND ApplicationWindow() {
-  if (W.ApplicationWindow != nullptr) return W.ApplicationWindow;
+void MakeApplicationWindow() {
   RegisterClasses();
   // Zero-sized but visible once shown: a visible, unowned window without
   // WS_EX_TOOLWINDOW is what gets a taskbar entry, and the forms it owns
   // (the tool window among them) then need none of their own. It lies off
   // the screens, where systems that draw it as a pixel (Wine) do not put
   // that pixel into anything measured.
-  W.ApplicationWindow = CreateWindowExW(
-      0, ApplicationClassName, Widen(W.ApplicationTitle).c_str(),
+  Platform.ApplicationWindow = CreateWindowExW(
+      0, ApplicationClassName, Widen(Platform.ApplicationTitle).c_str(),
       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
       GetSystemMetrics(SM_XVIRTUALSCREEN) - 100, GetSystemMetrics(SM_YVIRTUALSCREEN) - 100, 0, 0,
       nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (W.ApplicationWindow == nullptr) ReportLastError("CreateWindowEx (application window)");
-  return W.ApplicationWindow;
+  if (Platform.ApplicationWindow == nullptr)
+    vcl::Fatal("CreateWindowEx (the application window) failed: %s", SystemMessage(GetLastError()).c_str());
 }
 
 void ShowApplicationWindow() {
@@ -358,15 +360,15 @@ std::string Narrow(const wchar_t* Text) {
 }
 
 void InitialiseCom() {
-  if (W.ComReady) return;
+  if (Platform.ComReady) return;
   // ShellExecute may hand the request to shell extensions that need COM in
   // a single-threaded apartment.
   // https://learn.microsoft.com/windows/win32/api/shellapi/nf-shellapi-shellexecuteexw
   HRESULT Result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(Result))
-    vcl::Warn("CoInitializeEx failed: %s; opening a web address may fail",
-              SystemMessage(static_cast<DWORD>(Result)).c_str());
-  W.ComReady = SUCCEEDED(Result);
+    vcl::Fatal("CoInitializeEx (COM, for opening web addresses) failed: %s",
+               SystemMessage(static_cast<DWORD>(Result)).c_str());
+  Platform.ComReady = true;
 }
 
 std::wstring Widen(const std::string& Text) {
@@ -407,7 +409,7 @@ WindowId NewWindow(const TWindowParams& Params) {
   // It may lie on a display of another density than it was laid out for,
   // where the system sends no WM_DPICHANGED.
   PostMessageW(Handle, WM_TAVELO_DPI, 0, 0);
-  if (IsToolWindow(Params.Kind) && W.MainWindow == nullptr) W.MainWindow = Handle;
+  if (IsToolWindow(Params.Kind) && Platform.MainWindow == nullptr) Platform.MainWindow = Handle;
   return IdOf(Handle);
 }
 
@@ -417,7 +419,7 @@ void FreeWindow(WindowId Window) {
   if (Data == nullptr) return;
   HWND Handle = HandleOf(Window);
   SetWindowLongPtrA(Handle, GWLP_USERDATA, 0);  // no more events for it
-  if (Handle == W.MainWindow) W.MainWindow = nullptr;
+  if (Handle == Platform.MainWindow) Platform.MainWindow = nullptr;
   // DestroyWindow destroys the window's menu bar too.
   if (!DestroyWindow(Handle)) ReportLastError("DestroyWindow");
   delete Data;
@@ -464,11 +466,11 @@ void SetWindowClientBounds(WindowId Window, const TRect& ClientBounds) {
   for (int Pass = 0; Pass < 2; ++Pass) {
     RECT Outer = OuterRect(Handle, Want);
     if (Pass == 1) {
-      RECT Got = ClientRectOnScreen(Handle), Window_{};
-      GetWindowRect(Handle, &Window_);
+      RECT Got = ClientRectOnScreen(Handle), Frame{};
+      GetWindowRect(Handle, &Frame);
       if (EqualRect(&Got, &Want)) break;
-      Outer = {Window_.left + Want.left - Got.left, Window_.top + Want.top - Got.top,
-               Window_.right + Want.right - Got.right, Window_.bottom + Want.bottom - Got.bottom};
+      Outer = {Frame.left + Want.left - Got.left, Frame.top + Want.top - Got.top,
+               Frame.right + Want.right - Got.right, Frame.bottom + Want.bottom - Got.bottom};
     }
     SetWindowPos(Handle, nullptr, Outer.left, Outer.top, Outer.right - Outer.left,
                  Outer.bottom - Outer.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
@@ -535,8 +537,8 @@ TPoint ScreenToClient(WindowId Window, TPoint ScreenPoint) {
 }
 
 void SetApplicationTitle(const std::string& Title) {
-  W.ApplicationTitle = Title;
-  if (W.ApplicationWindow != nullptr) SetWindowTextW(W.ApplicationWindow, Widen(Title).c_str());
+  Platform.ApplicationTitle = Title;
+  if (Platform.ApplicationWindow != nullptr) SetWindowTextW(Platform.ApplicationWindow, Widen(Title).c_str());
 }
 
 }  // namespace backend

@@ -2,7 +2,8 @@
 // GetPixel on the screen's device context (what the program calls), a 1x1
 // BitBlt from it into a DIB section for comparison, and, for scale, a whole
 // row in one BitBlt. Prints microseconds per read, and first what decides
-// them: the Windows build, the density, the DPI awareness (it carries the
+// them: the Windows build, the density of the monitor read, the DPI
+// awareness context in force (it carries the
 // program's manifest, so it reads physical pixels as the program does) and
 // whether the desktop is composed. Asserts nothing.
 //   readcost.exe [READS]   (default 5000)
@@ -37,21 +38,51 @@ void PrintWindowsBuild() {
     std::printf("Windows version unknown\n");
 }
 
-void PrintDisplaySettings(HDC Screen) {
-  std::printf("DPI %d", GetDeviceCaps(Screen, LOGPIXELSY));
-  // Windows 10 1607: the thread's awareness; Windows 8.1: the process's;
-  // Vista: aware or not.
+// The awareness context in force on this thread, by name: Windows 10 1607
+// compares contexts (a v2 context is not v1's, though both report
+// per-monitor awareness); Windows 8.1 has the process's awareness; Vista
+// only aware or not.
+// https://learn.microsoft.com/windows/win32/hidpi/dpi-awareness-context
+const char* AwarenessContextName() {
   auto GetThreadContext = Function<HANDLE(WINAPI*)(void)>("user32.dll", "GetThreadDpiAwarenessContext");
-  auto AwarenessOf = Function<int(WINAPI*)(HANDLE)>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
+  auto AreEqual = Function<BOOL(WINAPI*)(HANDLE, HANDLE)>("user32.dll", "AreDpiAwarenessContextsEqual");
+  if (GetThreadContext != nullptr && AreEqual != nullptr) {
+    // The documented pseudo-handles DPI_AWARENESS_CONTEXT_UNAWARE (-1) to
+    // _UNAWARE_GDISCALED (-5).
+    static const struct {
+      INT_PTR Value;
+      const char* Name;
+    } Contexts[] = {{-1, "unaware"}, {-2, "system aware"}, {-3, "per-monitor aware (v1)"},
+                    {-4, "per-monitor aware v2"}, {-5, "unaware, GDI scaled"}};
+    HANDLE Current = GetThreadContext();
+    for (const auto& C : Contexts)
+      if (AreEqual(Current, reinterpret_cast<HANDLE>(C.Value))) return C.Name;
+    return "unknown";
+  }
   auto ProcessAwareness = Function<HRESULT(WINAPI*)(HANDLE, int*)>("shcore.dll", "GetProcessDpiAwareness");
-  auto IsAware = Function<BOOL(WINAPI*)(void)>("user32.dll", "IsProcessDPIAware");
-  static const char* const Names[] = {"unaware", "system aware", "per-monitor aware"};
   int Awareness = -1;
-  if (GetThreadContext != nullptr && AwarenessOf != nullptr)
-    Awareness = AwarenessOf(GetThreadContext());
-  else if (ProcessAwareness == nullptr || FAILED(ProcessAwareness(nullptr, &Awareness)))
-    Awareness = IsAware != nullptr ? (IsAware() ? 1 : 0) : -1;
-  std::printf(", DPI awareness: %s", Awareness >= 0 && Awareness <= 2 ? Names[Awareness] : "unknown");
+  static const char* const Names[] = {"unaware", "system aware", "per-monitor aware (v1)"};
+  if (ProcessAwareness != nullptr && SUCCEEDED(ProcessAwareness(nullptr, &Awareness)) && Awareness >= 0 &&
+      Awareness <= 2)
+    return Names[Awareness];
+  auto IsAware = Function<BOOL(WINAPI*)(void)>("user32.dll", "IsProcessDPIAware");
+  if (IsAware != nullptr) return IsAware() ? "system aware" : "unaware";
+  return "unknown";
+}
+
+// The density of the monitor the reads are made on (the one holding the
+// row read), as the system gives it where it can: the monitor's effective
+// DPI (Windows 8.1), else the system's.
+void PrintDisplaySettings(HDC Screen, POINT Read) {
+  auto GetDpiForMonitor = Function<HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*)>("shcore.dll", "GetDpiForMonitor");
+  HMONITOR Monitor = MonitorFromPoint(Read, MONITOR_DEFAULTTOPRIMARY);
+  UINT X = 0, Y = 0;
+  // MDT_EFFECTIVE_DPI (0): https://learn.microsoft.com/windows/win32/api/shellscalingapi/nf-shellscalingapi-getdpiformonitor
+  if (GetDpiForMonitor != nullptr && Monitor != nullptr && SUCCEEDED(GetDpiForMonitor(Monitor, 0, &X, &Y)))
+    std::printf("DPI %u of the monitor read", Y);
+  else
+    std::printf("DPI %d (the system's; no per-monitor densities here)", GetDeviceCaps(Screen, LOGPIXELSY));
+  std::printf(", DPI awareness context: %s", AwarenessContextName());
   // Composition is always on from Windows 8; on 7 the user may turn it off.
   auto Composed = Function<HRESULT(WINAPI*)(BOOL*)>("dwmapi.dll", "DwmIsCompositionEnabled");
   BOOL On = FALSE;
@@ -121,7 +152,7 @@ int main(int argc, char** argv) {
   double PerRowPixel = (Now() - Start) * 1e6 / (static_cast<double>(Rows) * Width);
 
   PrintWindowsBuild();
-  PrintDisplaySettings(Screen);
+  PrintDisplaySettings(Screen, {0, 100});
   std::printf("screen %dx%d, %d reads each\n", Width, GetSystemMetrics(SM_CYSCREEN), Reads);
   std::printf("GetPixel on the screen DC:   %8.2f us per read\n", PerGetPixel);
   std::printf("BitBlt 1x1 from the screen:  %8.2f us per read\n", PerBitBlt);

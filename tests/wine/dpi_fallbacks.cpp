@@ -44,7 +44,7 @@ int main() {
                                 GetModuleHandleW(nullptr), nullptr);
   if (Window == nullptr) return 2;
   win32::LookUpDpiFunctions();  // the real ones first, then the stand-ins over them
-  win32::TDpiApi& Api = win32::W.Dpi;
+  win32::TDpiApi& Api = win32::Platform.Dpi;
   UINT System = win32::SystemDpi();
 
   Api = {};

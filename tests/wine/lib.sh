@@ -8,6 +8,16 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$HERE/launcher.sh"  # WINE, WINEARCH, WINESERVER: 64-bit, or 32-bit under QEMU
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-wine.XXXXXX")
 PIDS=()  # what we started, stopped at exit, the last started first
+# A readout check passes only on a new measurement: the test build
+# (tavelo_lowlevel) counts its measurements ("measured X,Y MS" lines on its
+# stdout), and one must have been made at the point since the pointer was
+# moved there; the product counts none, so its readout must differ from the
+# one shown before (the check fails at once where the point's run equals it:
+# a point of another run goes between). point_at marks the moment; tests that
+# move the pointer otherwise call mark_readout first.
+COUNTED=     # the program counts its measurements
+SHOWN_LAST=  # the readout the last check saw
+MARK_COUNT=0 MARK_SHOWN=
 
 cleanup() {
   local i
@@ -71,6 +81,8 @@ start_program() {
   chmod +x "$WORK/bin/xdg-open"
   # PROGRAM_WINEDEBUG: Wine's own tracing for the program alone (its lines
   # join the program's stderr; program_said leaves them out).
+  COUNTED= SHOWN_LAST= MARK_COUNT=0 MARK_SHOWN=
+  [ "$(basename "$1")" != tavelo_lowlevel.exe ] || COUNTED=1
   PATH="$WORK/bin:$PATH" WINEDEBUG=${PROGRAM_WINEDEBUG:-$WINEDEBUG} "$WINE" "$1" \
     >"$WORK/program.out" 2>"$WORK/program.err" &
   PROGRAM_PID=$!
@@ -86,12 +98,12 @@ start_program() {
 program_said() { grep -v '^[0-9a-f]\{4\}:\(trace\|fixme\|err\|warn\):' "$WORK/program.err" || true; }
 
 # A Windows window of another program under the readout's window (winprobe
-# flat, boxes or wedge). It goes first: without a window manager a window
-# mapped later covers it.
+# flat, boxes, wedge, or elevated L T R B). It goes first: without a window
+# manager a window mapped later covers it.
 start_scene() {
-  "$WINE" "$WINEPROBE" "$1" >"$WORK/scene.out" 2>/dev/null &
+  "$WINE" "$WINEPROBE" "$@" >"$WORK/scene-$1.out" 2>/dev/null &
   PIDS+=($!)
-  wait_for 20 grep -q ready "$WORK/scene.out" || fail "the scene '$1' did not appear"
+  wait_for 20 grep -qs ready "$WORK/scene-$1.out" || fail "the scene '$*' did not appear"
 }
 
 # Sets ${2:-W}_<key> from what winprobe reports of the visible window
@@ -110,8 +122,40 @@ expect() {  # expect VARIABLE VALUE WHAT
   [ "${!1-}" = "$2" ] || fail "$3: ${1#*_} is '${!1-}', expected '$2'"
 }
 
+# How many measurements the test build has made.
+measurements() { grep -c '^measured' "$WORK/program.out" 2>/dev/null || true; }
+
+# Notes what a later readout check must see change.
+mark_readout() {
+  MARK_COUNT=$(measurements)
+  MARK_SHOWN=$SHOWN_LAST
+}
+
+# Whether $shown, which matches the screen at ($1, $2), comes from a
+# measurement made since the mark: for the test build one at that point.
+new_measurement() {
+  if [ -n "$COUNTED" ]; then
+    tail -n +"$((MARK_COUNT + 1))" "$WORK/program.out" | grep '^measured' | tr -d '\r' |
+      grep -q "^measured $1,$2 "
+  else
+    [ "$shown" != "$MARK_SHOWN" ]
+  fi
+}
+
+# The readout shown is what the screen has at ($1, $2), newly measured; fails
+# at once where the product's readout could not prove that.
+readout_is_new() {
+  [ "$shown" = "$expected" ] || return 1
+  if [ -z "$COUNTED" ] && [ "$expected" = "$MARK_SHOWN" ]; then
+    fail "the check at $1,$2 could pass on the readout shown before ('$MARK_SHOWN'): point at another run first"
+  fi
+  new_measurement "$1" "$2" || return 1
+  SHOWN_LAST=$shown
+}
+
 # Moves the pointer there in two steps, so that it surely moves.
 point_at() {
+  mark_readout
   xdotool mousemove "$(($1 - 1))" "$2"
   xdotool mousemove "$1" "$2"
 }
@@ -137,17 +181,18 @@ screenshot() { import -window root -depth 8 "$1"; }
 # screen shot, as the program should measure it: "WIDTHxHEIGHT".
 run_at() { python3 "$HERE/runs.py" "$1" "$2" "$3"; }
 
-# Waits until the readout shows what the screen holds at the pointer (x, y);
-# leaves the readout in $shown.
+# Waits until the readout shows what the screen holds at the pointer (x, y),
+# newly measured; leaves the readout in $shown.
 expect_readout_matches_screen() {
-  local x=$1 y=$2 deadline=$((SECONDS + 15 * WINE_TIME_FACTOR)) expected
+  local x=$1 y=$2 deadline=$((SECONDS + 15 * WINE_TIME_FACTOR))
   shown=
   while :; do
     screenshot "$WORK/shot.ppm"
     expected=$(run_at "$WORK/shot.ppm" "$x" "$y")
     shown=$(ocr_readout "$WORK/shot.ppm")
-    [ "$shown" = "$expected" ] && return 0
-    [ $SECONDS -lt $deadline ] || fail "pointer at $x,$y: readout '$shown', screen has '$expected'"
+    readout_is_new "$x" "$y" && return 0
+    [ $SECONDS -lt $deadline ] ||
+      fail "pointer at $x,$y: readout '$shown' (before: '$MARK_SHOWN'), screen has '$expected'"
     sleep 0.3
   done
 }
@@ -161,7 +206,7 @@ readout_settles() {
     screenshot "$WORK/shot.ppm"
     expected=$(run_at "$WORK/shot.ppm" "$x" "$y")
     shown=$(ocr_readout "$WORK/shot.ppm")
-    [ "$shown" = "$expected" ] && return 0
+    readout_is_new "$x" "$y" && return 0
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.2
   done
@@ -216,4 +261,24 @@ close_main_window_expect_success() {
   PROGRAM_PID=
   [ "$status" = 0 ] || fail "the program ended with status $status"
   [ ! -s "$WORK/program.err" ] || fail "the program reported errors"
+}
+
+# What the program costs over $1 seconds: "SWITCHES CPU_MS SERVER_CPU_MS",
+# its context switches (all its threads, voluntary or not), its CPU time and
+# Wine's server's CPU time (every wait and message of the program's is a
+# request to the server).
+cost_over() {
+  local pid=$PROGRAM_PID server before after
+  server=$(pgrep -n -x wineserver64 || pgrep -n -x wineserver || true)
+  switches() {
+    cat /proc/"$pid"/task/*/status 2>/dev/null |
+      awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
+  }
+  ticks() { awk '{ print $14 + $15 }' /proc/"$1"/stat 2>/dev/null || echo 0; }
+  local s0 c0 w0 s1 c1 w1 hz
+  hz=$(getconf CLK_TCK)
+  s0=$(switches) c0=$(ticks "$pid") w0=$([ -n "$server" ] && ticks "$server" || echo 0)
+  sleep "$1"
+  s1=$(switches) c1=$(ticks "$pid") w1=$([ -n "$server" ] && ticks "$server" || echo 0)
+  echo "$((s1 - s0)) $(((c1 - c0) * 1000 / hz)) $(((w1 - w0) * 1000 / hz))"
 }

@@ -23,7 +23,10 @@ echo "SendInput during long measurements: median $median ms, slowest $slowest ms
 awk -v m="$median" -v f="$WINE_TIME_FACTOR" 'BEGIN { exit !(m < 150 * f) }' ||
   fail "SendInput waited $median ms (median): the hook is answered by the measuring thread"
 
-expect_readout_matches_screen $((x + 1)) $y
+# Wine calls the hook for these movements but leaves the pointer where it
+# was: the readout must be the run where the pointer really is, newly measured.
+eval "$(xdotool getmouselocation --shell)"
+expect_readout_matches_screen "$X" "$Y"
 [ "$shown" = 1920x1080 ] || fail "over the flat scene the readout is '$shown'"
 probe Tavelo
 point_at $((W_client_left + 3)) $((W_client_bottom - 3))

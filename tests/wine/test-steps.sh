@@ -12,6 +12,7 @@ point_at 299 $y
 readout_settles 299 $y 15 || fail "over the red box the readout is '$shown', the screen has '$expected'"
 for ((i = 1; i <= steps; i++)); do
   x=$((i % 2 ? 300 : 299))
+  mark_readout
   xdotool mousemove $x $y
   if readout_settles $x $y 3; then
     settled=$((settled + 1))

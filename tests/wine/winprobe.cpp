@@ -19,11 +19,20 @@
 //   winprobe wedge          the same, black right of the line x = 300 + y/2:
 //                           the row's run through a point left of it grows
 //                           by one every second row
+//   winprobe elevated LEFT TOP RIGHT BOTTOM
+//                           a green window captioned "elevated" there, until
+//                           killed: the test build takes it for a window of
+//                           a higher integrity level
 //   winprobe drop-hook TITLE
 //                           posts the test build's "drop your hook" message
 //                           to every thread of the program that shows the
 //                           form captioned TITLE: its hook is then removed
 //                           as Windows removes a hook that answered late
+//   winprobe session TITLE lock|unlock
+//                           posts WM_WTSSESSION_CHANGE (the session locked or
+//                           unlocked) to the owner of the form captioned
+//                           TITLE, the program's application window, as
+//                           Windows does to a window registered for it
 //   winprobe move X1 Y1 X2 Y2 COUNT PAUSE_MS
 //                           moves the pointer COUNT times with SendInput,
 //                           alternating between the two points, and prints
@@ -136,7 +145,7 @@ int CloseWindow(const char* Title) {
   return 0;
 }
 
-enum class TScene { Flat, Boxes, Wedge };
+enum class TScene { Flat, Boxes, Wedge, Elevated };
 TScene GScene = TScene::Flat;
 
 void Fill(HDC DC, RECT R, COLORREF Colour) {
@@ -154,6 +163,8 @@ LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (GScene == TScene::Boxes) {
       Fill(DC, {100, 360, 300, 480}, RGB(255, 0, 0));
       Fill(DC, {300, 380, 600, 460}, RGB(0, 0, 255));
+    } else if (GScene == TScene::Elevated) {
+      Fill(DC, R, RGB(0, 160, 0));
     } else if (GScene == TScene::Wedge) {
       for (LONG Y = 0; Y < R.bottom; ++Y) Fill(DC, {300 + Y / 2, Y, R.right, Y + 1}, RGB(0, 0, 0));
     }
@@ -162,7 +173,7 @@ LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return DefWindowProcA(Window, Msg, WParam, LParam);
 }
 
-int ShowScene(TScene Scene) {
+int ShowScene(TScene Scene, RECT Bounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}) {
   GScene = Scene;
   WNDCLASSA Class{};
   Class.lpfnWndProc = FlatProc;
@@ -170,9 +181,9 @@ int ShowScene(TScene Scene) {
   Class.lpszClassName = "WinprobeFlat";
   Class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   RegisterClassA(&Class);
-  HWND Window = CreateWindowExA(0, Class.lpszClassName, "flat", WS_POPUP | WS_VISIBLE, 0, 0,
-                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                nullptr, nullptr, Class.hInstance, nullptr);
+  HWND Window = CreateWindowExA(0, Class.lpszClassName, Scene == TScene::Elevated ? "elevated" : "flat",
+                                WS_POPUP | WS_VISIBLE, Bounds.left, Bounds.top, Bounds.right - Bounds.left,
+                                Bounds.bottom - Bounds.top, nullptr, nullptr, Class.hInstance, nullptr);
   if (Window == nullptr) return 1;
   std::printf("ready\n");
   std::fflush(stdout);
@@ -197,6 +208,15 @@ int PostToProgramThreads(const char* Title, UINT Message) {
       ++Posted;
   CloseHandle(Snapshot);
   return Posted > 0 ? 0 : 1;
+}
+
+int TellSession(const char* Title, const char* What) {
+  HWND Window = FindForm(Title);
+  HWND Owner = Window != nullptr ? GetWindow(Window, GW_OWNER) : nullptr;
+  if (Owner == nullptr) return 1;
+  // WTS_SESSION_LOCK 7, WTS_SESSION_UNLOCK 8 (wtsapi32.h)
+  WPARAM Code = std::strcmp(What, "lock") == 0 ? 7 : 8;
+  return PostMessageA(Owner, WM_WTSSESSION_CHANGE, Code, 1) ? 0 : 1;
 }
 
 int MovePointer(char** Args) {
@@ -236,11 +256,14 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "flat") == 0) return ShowScene(TScene::Flat);
   if (argc == 2 && std::strcmp(argv[1], "boxes") == 0) return ShowScene(TScene::Boxes);
   if (argc == 2 && std::strcmp(argv[1], "wedge") == 0) return ShowScene(TScene::Wedge);
+  if (argc == 6 && std::strcmp(argv[1], "elevated") == 0)
+    return ShowScene(TScene::Elevated, {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])});
   if (argc == 3 && std::strcmp(argv[1], "drop-hook") == 0)
     return PostToProgramThreads(argv[2], RegisterWindowMessageA("TaveloTestDropHook"));
   if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
+  if (argc == 4 && std::strcmp(argv[1], "session") == 0) return TellSession(argv[2], argv[3]);
   std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
-                       " boxes | wedge | cancel-journal TITLE | drop-hook TITLE |"
-                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS\n");
+                       " boxes | wedge | elevated L T R B | cancel-journal TITLE | drop-hook TITLE |"
+                       " move X1 Y1 X2 Y2 COUNT PAUSE_MS | session TITLE lock|unlock\n");
   return 2;
 }

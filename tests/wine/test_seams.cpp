@@ -1,0 +1,48 @@
+// The Wine tests' build of the program (tavelo_lowlevel) meets the system
+// here instead of in backends/win32/seams.cpp, and only here:
+// - every journal-record hook is refused, as on current Windows, so the
+//   low-level hook stands in;
+// - the hook thread removes its hook without a word when it gets the
+//   registered message "TaveloTestDropHook", as Windows removes a low-level
+//   hook that answered late (winprobe drop-hook);
+// - a window captioned "elevated" (winprobe elevated) stands for one of a
+//   higher integrity level, over which Windows calls no hook of ours;
+// - each measurement prints "measured X,Y MS" on stdout: where, and how long
+//   after a hook (or the watch) noted it.
+// The system's own hook calls here, not the ones winapi.h gives the program.
+#define TAVELO_WIN32_HOOK_IMPLEMENTATION
+#include <cstdio>
+
+#include "backends/win32/seams.h"
+#include "backends/win32/win32.h"
+
+namespace win32::seams {
+
+HHOOK InstallHook(int Id, HOOKPROC Proc) {
+  if (Id == WH_JOURNALRECORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return ::SetWindowsHookExA(Id, Proc, GetModuleHandleA(nullptr), 0);
+}
+
+void HookThreadMessage(UINT Message, HHOOK Hook) {
+  static const UINT DropHook = RegisterWindowMessageA("TaveloTestDropHook");
+  if (Message == DropHook && Hook != nullptr) ::UnhookWindowsHookEx(Hook);  // the handle stays ours
+}
+
+bool HigherIntegrityAt(POINT Where) {
+  HWND Window = WindowFromPoint(Where);
+  if (Window == nullptr) return false;
+  Window = GetAncestor(Window, GA_ROOT);
+  char Caption[16] = "";
+  GetWindowTextA(Window, Caption, sizeof Caption);
+  return lstrcmpA(Caption, "elevated") == 0 || HigherIntegrityThanOurs(Window);
+}
+
+void Measuring(POINT Where, double SinceNotedMs) {
+  std::printf("measured %ld,%ld %.2f\n", Where.x, Where.y, SinceNotedMs);
+  std::fflush(stdout);
+}
+
+}  // namespace win32::seams
