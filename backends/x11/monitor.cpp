@@ -58,6 +58,7 @@ bool HandleScreenXEvent(XEvent& E) {
   if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
   X.Primary.Known = false;
+  if (X.Source && X.Source->OutputsChanged) X.Source->OutputsChanged();
   return true;
 }
 
