@@ -209,6 +209,39 @@ class Session:
         except FileNotFoundError:
             return None
 
+    # --- the sharing, as the desktop ends it
+
+    def _children(self, name, path):
+        xml = self.call(name, path, "org.freedesktop.DBus.Introspectable", "Introspect", None, "(s)").unpack()[0]
+        return [path.rstrip("/") + "/" + child for child in re.findall(r'<node name="([^"]+)"', xml)]
+
+    def screencast_sessions(self):
+        """mutter's screen-cast sessions (the portal's and the test pointer's)."""
+        return self._children("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast/Session")
+
+    def portal_sessions(self):
+        """The screen-cast portal back end's sessions, by their handles."""
+        handles = []
+        for sender in self._children("org.freedesktop.impl.portal.desktop.gnome",
+                                     "/org/freedesktop/portal/desktop/session"):
+            handles += self._children("org.freedesktop.impl.portal.desktop.gnome", sender)
+        return handles
+
+    def stop_sharing(self):
+        """Ends the program's screen sharing as the desktop does when the
+        person stops it: the portal back end closes its own session (and
+        with it mutter's, whose streams' nodes go away). GNOME Shell's
+        indicator reaches the same end through mutter's session (mutter
+        refuses Stop from anyone but the session's owner, so a test cannot
+        press the indicator)."""
+        for handle in self.portal_sessions():
+            self.call("org.freedesktop.impl.portal.desktop.gnome", handle, "org.freedesktop.impl.portal.Session",
+                      "Close")
+
+    def end_kde_sharing(self):
+        """The person's "End" on the stand-in KDE portal's tray icon."""
+        self.call("org.freedesktop.portal.Desktop", "/org/tavelo/KdePortal", "org.tavelo.KdePortal", "End")
+
     # --- stopping
 
     def stop_one(self, name):
@@ -365,6 +398,7 @@ class Pointer:
                           "org.gnome.Mutter.ScreenCast", "CreateSession",
                           GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", sid)},)),
                           "(o)").unpack()[0]
+        self.screencast = sc  # not the program's: the person's stop leaves it
         self.streams = []
         for monitor in self.monitors:
             self.streams.append(session.call(
@@ -476,6 +510,7 @@ class Case(unittest.TestCase):
     grant = True
 
     def setUp(self):
+        self.shown = {}  # each program's readout as last checked, by process id
         self.session = Session(self.monitors, portal=self.portal).start()
         self.addCleanup(self.session.stop)
         self.displays = Displays(self.session)
@@ -490,12 +525,34 @@ class Case(unittest.TestCase):
 
     def start_tavelo(self):
         tavelo = tavelotest.Tavelo(Desktop(self.session))
+        self.shown[tavelo.proc.pid] = None
         self.addCleanup(tavelo.stop)
         return tavelo
 
     def measure(self, tavelo, x, y, expected, timeout=20):
+        """The readout after the pointer moved to x, y, once it shows
+        expected. Only a new measurement may pass: when the readout already
+        shows expected, the pointer first goes where the value differs (the
+        program's own window) and the readout must change there."""
+        shown = self.shown.get(tavelo.proc.pid)
+        if shown == expected:
+            self.pointer.move(*self.elsewhere(tavelo))
+            other = tavelotest.wait_for(lambda: (lambda r: r if r != expected else None)(tavelo.readout()),
+                                        timeout, 0.2)
+            if other is None:
+                self.shown[tavelo.proc.pid] = expected
+                return "no new measurement (still %s) over the program's own window" % expected
         self.pointer.move(x, y)
-        return tavelo.wait_readout(expected, timeout)
+        seen = tavelo.wait_readout(expected, timeout)
+        self.shown[tavelo.proc.pid] = seen
+        return seen
+
+    def elsewhere(self, tavelo):
+        """A point whose readout is none of a scene's: inside the program's
+        own window, near its bottom (XWayland's root is the layout's)."""
+        out = Desktop(self.session).run("xdotool", "getwindowgeometry", "--shell", str(tavelo.window)).stdout
+        g = dict(line.split("=", 1) for line in out.split())
+        return int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) - 4
 
     def assertMeasures(self, tavelo, x, y, expected, note=""):
         self.assertEqual(self.measure(tavelo, x, y, expected), expected,

@@ -13,6 +13,7 @@ Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/te
                XSCENE=build/x11/tests/x11/xscene tests/wayland/kde_test.py KdePortal.test_monitors_map_by_mapping_id
 """
 import re
+import time
 import unittest
 
 from wlsession import Case
@@ -23,6 +24,8 @@ LAYOUT = (("Meta-1", 0, 0, False), ("Meta-0", 1280, 0, True))
 SCENE = ((1280 + 1000, 500, 120, 33, BLUE), (200, 300, 200, 100, GREEN))
 WHOLE_MONITORS = re.compile(r"whole monitor")
 SECOND_SHARING = re.compile(r"second screen sharing")
+STOPPED = ("tavelo: screen sharing was stopped on the desktop: the readout keeps its last value; start Tavelo "
+           "again to measure again")
 
 
 class KdePortal(Case):
@@ -59,6 +62,24 @@ class KdePortal(Case):
         self.assertIsNone(tavelo.proc.poll(), "the program goes on")
         self.close_cleanly(tavelo)
         self.assertEqual(tavelo.errors(), errors, "one line only")
+
+    def test_end_is_final(self):
+        """The person's "End" on KDE's tray icon closes the session: the
+        program says so once and starts no new one."""
+        self.session.start_kde_portal("monitors")
+        self.scene.show(GREY, *SCENE)
+        tavelo = self.start_tavelo()
+        self.assertMeasuresOnPrimary(tavelo)
+        self.session.end_kde_sharing()
+        errors = self.wait_for_message(tavelo, STOPPED)
+        self.assertEqual(errors.strip().splitlines(), [STOPPED], errors)
+        time.sleep(3.0)
+        self.assertEqual(self.session.screencast_sessions(), [self.pointer.screencast], "no new session")
+        self.pointer.move(200 + 50, 300 + 50)
+        time.sleep(1.5)
+        self.assertEqual(tavelo.readout(), "1920x1080", "the readout keeps its last value")
+        self.assertEqual(tavelo.errors(), errors, "one alert only")
+        self.close_cleanly(tavelo)
 
     def refused_then_monitors(self, answer):
         """The program refuses a stream that is not a whole monitor, in one
