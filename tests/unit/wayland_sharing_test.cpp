@@ -42,7 +42,7 @@ struct TStep {
 };
 
 TEvent Ev(E Kind, long long AtMs, TSession S = Ptr, std::string Text = "") {
-  TEvent V{Kind, Ptr, 0, "", 0, false, false};
+  TEvent V{Kind, Ptr, 0, "", 0, 0, false, false};
   V.Now = AtMs * Ms;
   V.Session = S;
   V.Text = std::move(Text);
@@ -51,7 +51,13 @@ TEvent Ev(E Kind, long long AtMs, TSession S = Ptr, std::string Text = "") {
 TEvent Answer(long long AtMs, TSession S, int Streams, std::string Token, bool Matched = true) {
   TEvent V = Ev(E::Answered, AtMs, S, std::move(Token));
   V.Streams = Streams;
+  V.Monitors = Streams;
   V.Matched = Matched;
+  return V;
+}
+TEvent Outputs(long long AtMs, int Monitors) {
+  TEvent V = Ev(E::OutputsChanged, AtMs);
+  V.Monitors = Monitors;
   return V;
 }
 TEvent Tick(long long AtMs, bool Waiting = false) {
@@ -142,10 +148,33 @@ const TCase Cases[] = {
       {Ev(E::OutputsChanged, 5100), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
       {Answer(5300, Ptr, 2, ""), {Act(A::Begin, Pix, Token2)}}},
      true},
-    // Changes that keep the session: mapped again.
+    // Changes that keep the session: mapped again; a monitor added that is
+    // not shared is asked for.
     {"outputs_changed_without_an_end_remaps",
      OneMonitor(),
-     {{Ev(E::OutputsChanged, 5000), {Act(A::Remap)}}, {Tick(9000), {}}},
+     {{Outputs(5000, 1), {Act(A::Remap)}}, {Tick(9000), {}}},
+     true},
+    {"a_monitor_added_is_shared_again",
+     OneMonitor(),
+     {{Outputs(5000, 2),
+       {Act(A::End), Act(A::Warn, Ptr, "a monitor was added: share it too in the screen-sharing dialog to measure on it"),
+        Act(A::Begin)}},
+      {Answer(9000, Ptr, 2, Token1), {Act(A::SaveToken, Ptr, Token1), Act(A::Begin, Pix, Token1)}},
+      {Outputs(9500, 2), {Act(A::Remap)}}},
+     true},
+    {"a_monitor_left_unshared_by_choice_is_not_asked_for_again",
+     {},
+     {{Ev(E::Start, 0), {Act(A::Begin)}},
+      {[] { TEvent V = Answer(50, Ptr, 1, ""); V.Monitors = 2; return V; }(), {}},
+      {Ev(E::FirstFrame, 100), {}},
+      {Outputs(5000, 2), {Act(A::Remap)}},
+      {Outputs(6000, 1), {Act(A::Remap)}},
+      {Outputs(6100, 2), {Act(A::Remap)}}},
+     true},
+    {"a_monitor_removed_remaps",
+     TwoMonitors(),
+     {{Outputs(5000, 1), {Act(A::Remap)}}},
+     true,
      true},
     // No deadline on the person.
     {"dialog_answered_late_during_a_resume",

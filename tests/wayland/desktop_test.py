@@ -66,6 +66,30 @@ class DisplayChange(Case):
         self.close_cleanly(tavelo)
 
 
+class PrimaryChanged(Case):
+    """Only the primary changes: mutter keeps streams whose monitor is
+    unchanged, so the session may go on; the readout follows the new
+    primary either way."""
+    monitors = ("1920x1080", "1280x1024")
+    arrangement = PRIMARY_LEFT
+
+    def test_readout_follows_the_new_primary(self):
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1920 + 100, 200, 200, 100, GREEN))
+        tavelo = self.start_tavelo()
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
+        self.assertMeasures(tavelo, 2050, 250, "0x100")
+        self.displays.arrange(("Meta-0", 0, 0, False), ("Meta-1", 1920, 0, True))
+        for name, x, y, expected in [("box on the new primary", 2050, 250, "200x100"),
+                                     # Left of the primary the run is counted
+                                     # from the point on: 1050..1119.
+                                     ("box on the old primary", 1050, 515, "70x33"),
+                                     ("the new primary's background", 1920 + 600, 800, "1280x1024")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected, "(primary changed) ")
+        self.assertNotRegex(tavelo.errors(), ENDED)
+        self.close_cleanly(tavelo)
+
+
 class HiddenPointer(Case):
     monitors = ("1920x1080", "1280x1024")
 

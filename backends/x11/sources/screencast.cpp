@@ -93,8 +93,8 @@ static long long Now() {
 
 // News for the policy; what it asks for is done by the next Read.
 static void Tell(TEvent::TKind Kind, TSession Session = TSession::Pointer, const std::string& Text = "",
-                 int Streams = 0, bool Matched = false) {
-  TEvent E{Kind, Session, Now(), Text, Streams, Matched, false};
+                 int Streams = 0, bool Matched = false, int Monitors = 0) {
+  TEvent E{Kind, Session, Now(), Text, Streams, Monitors, Matched, false};
   for (TAction& A : Cast.Sharing.Handle(E)) Cast.Todo.push_back(std::move(A));
 }
 
@@ -120,15 +120,19 @@ static void RepaintOwnWindows() {
 }
 
 // The desktop's primary monitor as XRandR 1.5 gives it (both GNOME and KDE
-// tell XWayland which output is primary); an empty name when none is flagged.
-static screencast::TXPrimary XPrimary() {
+// tell XWayland which output is primary; an empty name when none is
+// flagged), and how many monitors X has. The one place this source asks
+// XRandR.
+static screencast::TXPrimary XPrimary(int* MonitorCount = nullptr) {
   screencast::TXPrimary P;
+  if (MonitorCount) *MonitorCount = 0;
   int EventBase, ErrorBase, Major = 0, Minor = 0;
   if (!XRRQueryExtension(X.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X.Dpy, &Major, &Minor) ||
       (Major == 1 && Minor < 5))
     return P;
   int Count = 0;
   XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
+  if (Monitors && MonitorCount) *MonitorCount = Count;
   for (int I = 0; Monitors && I < Count; ++I) {
     if (!Monitors[I].primary) continue;
     char* Name = XGetAtomName(X.Dpy, Monitors[I].name);
@@ -143,6 +147,12 @@ static screencast::TXPrimary XPrimary() {
   P.RootWidth = DisplayWidth(X.Dpy, X.Scr);
   P.RootHeight = DisplayHeight(X.Dpy, X.Scr);
   return P;
+}
+
+static int XMonitorCount() {
+  int Count = 0;
+  XPrimary(&Count);
+  return Count;
 }
 
 // The primary among the shared monitors, read again from X: on every start
@@ -208,7 +218,8 @@ static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   C.Streams->OnPointer = OnPointer;
   C.Streams->OnFrameSize = [](int Stream, int W, int H) { Cast.Map.SetFrameSize(Stream, W, H); };
   C.Streams->Connect(Fd, Nodes);
-  Tell(TEvent::TKind::Answered, TSession::Pointer, C.Portal->NewRestoreToken(), static_cast<int>(Streams.size()));
+  Tell(TEvent::TKind::Answered, TSession::Pointer, C.Portal->NewRestoreToken(), static_cast<int>(Streams.size()),
+       false, XMonitorCount());
 }
 
 // The second session's streams, matched to the first's monitors.
@@ -340,7 +351,7 @@ static void Abandon() {
 }
 
 // Told only: it may come in the middle of a measurement; the next Read acts.
-static void OutputsChanged() { Tell(TEvent::TKind::OutputsChanged); }
+static void OutputsChanged() { Tell(TEvent::TKind::OutputsChanged, TSession::Pointer, "", 0, false, XMonitorCount()); }
 
 static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   TScreenCast& C = Cast;
@@ -399,7 +410,7 @@ static void Read() {
       Tell(TEvent::TKind::FirstFrame);
   }
   if (long long Deadline = C.Sharing.Deadline(); Deadline >= 0 && Now() >= Deadline) {
-    TEvent E{TEvent::TKind::Tick, TSession::Pointer, Now(), "", 0, false, C.Pending && !HaveFrames()};
+    TEvent E{TEvent::TKind::Tick, TSession::Pointer, Now(), "", 0, 0, false, C.Pending && !HaveFrames()};
     for (TAction& A : C.Sharing.Handle(E)) C.Todo.push_back(std::move(A));
   }
   Perform();

@@ -131,6 +131,8 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         if (FPhase != TPhase::Asking) break;
         FPhase = TPhase::Waiting;
         FAnsweredAt = E.Now;
+        FShared = E.Streams;
+        FXMonitors = E.Monitors;
         if (E.Streams > 1) {
           FPixels = TPixels::Asking;
           Out.push_back(Do(TDo::Begin, TSession::Pixels, FToken));
@@ -202,13 +204,26 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       if (Measuring()) Resume("a monitor's size changed", Out);
       break;
 
-    case TKind::OutputsChanged:
+    case TKind::OutputsChanged: {
       FOutputsChangedAt = E.Now;
-      if (FDecideBy >= 0)
+      // Against the monitors when the person last chose: a layout passing
+      // through fewer on its way is no addition.
+      bool Added = FXMonitors >= 0 && E.Monitors > FXMonitors && E.Monitors > FShared;
+      if (FDecideBy >= 0) {
         Resume("the display changed", Out);
-      else if (Measuring())
+      } else if (Measuring() && Added) {
+        EndAll(Out);
+        Out.push_back(Do(TDo::Warn, TSession::Pointer,
+                         "a monitor was added: share it too in the screen-sharing dialog to measure on it"));
+        FPhase = TPhase::Asking;
+        FResuming = false;
+        FXMonitors = -1;
+        Out.push_back(Do(TDo::Begin));
+      } else if (Measuring()) {
         Out.push_back(Do(TDo::Remap));
+      }
       break;
+    }
 
     case TKind::FirstFrame:
       if (FPhase != TPhase::Waiting) break;

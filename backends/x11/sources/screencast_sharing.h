@@ -18,6 +18,10 @@
 // - The permission is kept: the newest usable restore token wins, in memory
 //   for the next session and on disk for the next start; an answer without
 //   one deletes nothing.
+// - Changes that keep the session are followed: the primary and the layout
+//   are read again on every change of X's outputs, and a monitor added that
+//   is not shared is shared again (the dialog: the desktop's kept choice
+//   would restore only the old monitors).
 // - With several monitors the pixels come from a second session without the
 //   pointer (docs/DESIGN.md, "Several monitors, two sessions", says why);
 //   its streams run while the pointer moves and a while after. If it fails
@@ -38,7 +42,8 @@ struct TEvent {
   enum class TKind {
     Start,           // the program wants to measure; Text: the kept restore token
     Stop,            // the program no longer measures
-    Answered,        // Start answered, the streams connected; Streams: how many;
+    Answered,        // Start answered, the streams connected; Streams: how many
+                     // (Monitors: how many X has);
                      // Text: the new restore token; Matched (the pixel session):
                      // its monitors are the first session's
     TokenRejected,   // the portal would not take the token and asks the person
@@ -48,7 +53,7 @@ struct TEvent {
     StreamsGone,     // the streams' producer went away (their nodes ended)
     StreamsFailed,   // the streams failed (PipeWire lost, a format); Text: why
     Resized,         // a stream's frame size changed after its first frame
-    OutputsChanged,  // X's outputs (monitors, primary, layout) changed
+    OutputsChanged,  // X's outputs (monitors, primary, layout) changed; Monitors: how many
     FirstFrame,      // the frames a movement is measured on are there
     Movement,        // the pointer moved
     Tick,            // time passed; Waiting: a movement waits for its frames
@@ -58,6 +63,7 @@ struct TEvent {
   long long Now = 0;  // a monotonic clock, ns
   std::string Text;
   int Streams = 0;
+  int Monitors = 0;
   bool Matched = false;
   bool Waiting = false;
 };
@@ -135,6 +141,8 @@ class TSharing {
   bool FActive = false;
   long long FWantedUntil = 0;
   bool FTokenWarned = false;
+  // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
+  int FShared = 0, FXMonitors = -1;
 };
 
 }  // namespace screencast
