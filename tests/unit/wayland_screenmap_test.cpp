@@ -250,6 +250,14 @@ const TEdgeCase EdgeCases[] = {
     {"overlap_left_for_the_other", &Overlapping,
      {{0, 1915, 5, true, 1915, 5}, {1, 10, 5, true, 1922, 5}, {0, 1917, 5, false, 1922, 5}, {1, 9, 5, true, 1921, 5}}},
     {"above_and_below_the_frame", &SideBySide, {{1, 5, -1, false, -1, -1}, {1, 5, 1024, false, -1, -1}, {1, 5, 1023, true, 1925, 1023}}},
+    // At scale 1.5 the pointer's last third of a logical pixel rounds to one
+    // past the frame: still on the monitor, its last column and row.
+    {"fractional_scale_last_half_pixel", &FractionalPrimary,
+     {{0, 1920, 5, true, 1919, 5}, {0, 5, 1080, true, 5, 1079}, {0, 1920, 1080, true, 1919, 1079},
+      {0, 1921, 5, false, 1919, 1079}}},
+    {"scaled_rounded_edge_never_takes_the_pointer_from_a_neighbour", &ScaledPrimary,
+     {{0, 2559, 5, true, 2559, 5}, {0, 2560, 5, true, 2559, 5}, {1, 0, 5, true, 2560, 10}, {0, 2560, 5, false, 2560, 10}}},
+    {"unscaled_frame_has_no_rounded_edge", &SideBySide, {{0, 1920, 5, false, -1, -1}}},
 };
 
 class SharedEdge : public testing::TestWithParam<TEdgeCase> {};

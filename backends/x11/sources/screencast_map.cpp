@@ -156,9 +156,21 @@ bool TScreenMap::ToScreen(int Stream, int FrameX, int FrameY, POINT& P) const {
   return true;
 }
 
+bool TScreenMap::ClampScaledEdge(int Stream, int& FrameX, int& FrameY) const {
+  if (Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return false;
+  const TStreamGeometry& S = FStreams[Stream];
+  bool Moved = false;
+  if (FrameX == S.FrameWidth && S.FrameWidth > S.Width) FrameX = S.FrameWidth - 1, Moved = true;
+  if (FrameY == S.FrameHeight && S.FrameHeight > S.Height) FrameY = S.FrameHeight - 1, Moved = true;
+  return Moved;
+}
+
 bool TPointerTracker::Report(const TScreenMap& Map, int Stream, int FrameX, int FrameY, POINT& Screen) {
   POINT P;
-  if (!Map.ToScreen(Stream, FrameX, FrameY, P)) return false;
+  if (!Map.ToScreen(Stream, FrameX, FrameY, P)) {
+    if (!Map.ClampScaledEdge(Stream, FrameX, FrameY) || !Map.ToScreen(Stream, FrameX, FrameY, P)) return false;
+    if (FCurrent >= 0 && FCurrent != Stream) return false;
+  }
   if (FCurrent >= 0 && FCurrent != Stream && Map.Contains(FCurrent, P.x, P.y)) return false;
   FCurrent = Stream;
   Screen = P;

@@ -78,6 +78,11 @@ class TScreenMap {
   bool ToScreen(int Stream, int FrameX, int FrameY, POINT& P) const;
   // Whether a screen point lies on a stream's monitor.
   bool Contains(int Stream, int ScreenX, int ScreenY) const;
+  // A scaled monitor's frame position is rounded from the pointer's logical
+  // one, so the last part of its last logical pixel comes as one past the
+  // frame's edge: moved onto the edge (true) where the frame is scaled on
+  // that axis and the position is exactly one past it.
+  bool ClampScaledEdge(int Stream, int& FrameX, int& FrameY) const;
 
  private:
   // A screen coordinate in logical units times the primary's frame size
@@ -93,6 +98,8 @@ class TScreenMap {
 // the pointer, and near an edge more than one may. A report counts only
 // strictly inside its stream's frame, and while the pointer is on the
 // current stream's monitor, reports of other streams do not take it away.
+// A scaled frame's rounded last pixel (ClampScaledEdge) counts as its edge,
+// but only for the stream that has the pointer already (or when none has).
 class TPointerTracker {
  public:
   // A stream's report; true, with the screen point, when it moves the pointer.
