@@ -157,7 +157,7 @@ const TCase Cases[] = {
     {"a_monitor_added_is_shared_again",
      OneMonitor(),
      {{Outputs(5000, 2),
-       {Act(A::End), Act(A::Warn, Ptr, "a monitor was added: share it too in the screen-sharing dialog to measure on it"),
+       {Act(A::End), Act(A::Alert, Ptr, "a monitor was added: share it too in the screen-sharing dialog to measure on it"),
         Act(A::Begin)}},
       {Answer(9000, Ptr, 2, Token1), {Act(A::SaveToken, Ptr, Token1), Act(A::Begin, Pix, Token1)}},
       {Outputs(9500, 2), {Act(A::Remap)}}},
@@ -218,7 +218,7 @@ const TCase Cases[] = {
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Ev(E::NotMonitors, 50),
        {Act(A::End), Act(A::DeleteToken),
-        Act(A::Warn, Ptr,
+        Act(A::Alert, Ptr,
             "the shared screen is not a whole monitor (a workspace, region or virtual screen has no place on the "
             "desktop to measure): share whole monitors in the dialog that follows"),
         Act(A::Begin)}},
@@ -245,7 +245,7 @@ const TCase Cases[] = {
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Answer(50, Ptr, 2, std::string(600, 'x')),
-       {Act(A::Warn, Ptr,
+       {Act(A::Alert, Ptr,
             "the desktop's screen-sharing permission cannot be kept (it is not one line of at most 512 printable "
             "characters): the dialog will ask again next time"),
         Act(A::Begin, Pix, Token1)}},
@@ -264,6 +264,15 @@ const TCase Cases[] = {
       {Ev(E::FirstFrame, 150), {}},
       {Ev(E::Resized, 5000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Opaque)}}},
      false},
+    {"no_permission_kept_says_why_a_second_dialog_comes",
+     {},
+     {{Ev(E::Start, 0), {Act(A::Begin)}},
+      {Answer(7000, Ptr, 2, ""),
+       {Act(A::Alert, Ptr,
+            "the desktop kept no permission from the screen-sharing dialog: share the same monitors once more "
+            "(Tavelo reads their pixels through a second sharing without the pointer)"),
+        Act(A::Begin, Pix)}}},
+     true},
     // The pixel session failing: the first session's frames serve again.
     {"pixel_session_fails_before_it_started",
      {},

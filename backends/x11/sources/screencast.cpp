@@ -164,10 +164,13 @@ static void MapPrimary(bool SayMissing) {
   int Shown = screencast::FindPrimary(C.Map.Streams(), C.MonitorIds, Primary);
   C.Map.SetStreams(C.Map.Streams(), Shown);
   C.Tracker.Reset();
+  // Named by its size and place, as the display settings show it (X's
+  // output name, XWAYLAND0, means nothing there).
   if (SayMissing && Shown < 0 && !Primary.Name.empty())
-    vcl::Warn("the desktop's primary monitor (%s) is not among the shared ones: the monitor at the desktop's "
-              "top-left corner counts as the primary; share the primary too to measure on it",
-              Primary.Name.c_str());
+    vcl::Alert("the primary monitor set in the display settings (%dx%d at %d,%d) is not among the shared "
+               "ones: the monitor at the desktop's top-left corner counts as the primary; share the primary too to "
+               "measure on it",
+               Primary.Width, Primary.Height, Primary.X, Primary.Y);
 }
 
 static bool WholeMonitors(const std::vector<TPortalStream>& Streams) {

@@ -54,7 +54,7 @@ void TSharing::KeepToken(const std::string& Token, std::vector<TAction>& Out) {
   if (Token.empty() || Token == FToken) return;
   if (!IsUsableToken(Token)) {
     if (!FTokenWarned)
-      Out.push_back(Do(TDo::Warn, TSession::Pointer,
+      Out.push_back(Do(TDo::Alert, TSession::Pointer,
                        "the desktop's screen-sharing permission cannot be kept (it is not one line of at most " +
                            std::to_string(MostTokenLength) +
                            " printable characters): the dialog will ask again next time"));
@@ -134,6 +134,11 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         FShared = E.Streams;
         FXMonitors = E.Monitors;
         if (E.Streams > 1) {
+          if (FToken.empty())
+            Out.push_back(Do(TDo::Alert, TSession::Pointer,
+                             "the desktop kept no permission from the screen-sharing dialog: share the same "
+                             "monitors once more (Tavelo reads their pixels through a second sharing without the "
+                             "pointer)"));
           FPixels = TPixels::Asking;
           Out.push_back(Do(TDo::Begin, TSession::Pixels, FToken));
         }
@@ -159,7 +164,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       FToken.clear();
       EndAll(Out);
       Out.push_back(Do(TDo::DeleteToken));
-      Out.push_back(Do(TDo::Warn, TSession::Pointer,
+      Out.push_back(Do(TDo::Alert, TSession::Pointer,
                        "the shared screen is not a whole monitor (a workspace, region or virtual screen has no "
                        "place on the desktop to measure): share whole monitors in the dialog that follows"));
       FPhase = TPhase::Asking;
@@ -213,7 +218,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         Resume("the display changed", Out);
       } else if (Measuring() && Added) {
         EndAll(Out);
-        Out.push_back(Do(TDo::Warn, TSession::Pointer,
+        Out.push_back(Do(TDo::Alert, TSession::Pointer,
                          "a monitor was added: share it too in the screen-sharing dialog to measure on it"));
         FPhase = TPhase::Asking;
         FResuming = false;

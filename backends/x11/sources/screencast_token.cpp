@@ -86,7 +86,7 @@ bool SaveToken(const std::string& Token) {
       unlink(Temporary.c_str());
     }
   }
-  vcl::Warn("could not keep the screen-sharing permission: %s; the dialog will ask again next time",
+  vcl::Alert("could not keep the screen-sharing permission: %s; the dialog will ask again next time",
             Why.c_str());
   return false;
 }

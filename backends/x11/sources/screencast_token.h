@@ -23,8 +23,8 @@ std::string TokenPath(bool Make, std::string* Why = nullptr);
 // The kept token; a file holding anything unusable is deleted.
 std::string ReadToken();
 // Keeps a usable token (a temporary file only we may read, renamed over the
-// old one); anything else leaves the kept one. A failure is said in one
-// line naming the file and why; false then.
+// old one); anything else leaves the kept one. A failure is an alert (the
+// dialog will show again) naming the file and why; false then.
 bool SaveToken(const std::string& Token);
 // Deletes the kept token (rejected, or one that restores a refused choice).
 void DeleteToken();
