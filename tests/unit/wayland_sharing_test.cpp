@@ -42,7 +42,7 @@ struct TStep {
 };
 
 TEvent Ev(E Kind, long long AtMs, TSession S = Ptr, std::string Text = "") {
-  TEvent V{Kind, Ptr, 0, "", 0, 0, false, false};
+  TEvent V{Kind, Ptr, 0, "", 0, 0, false, false, 0};
   V.Now = AtMs * Ms;
   V.Session = S;
   V.Text = std::move(Text);
@@ -65,6 +65,13 @@ TEvent Tick(long long AtMs, bool Waiting = false) {
   V.Waiting = Waiting;
   return V;
 }
+// Frames awaited while the first session has sent PointerOnly pointer-only
+// buffers so far.
+TEvent Starving(long long AtMs, long PointerOnly) {
+  TEvent V = Tick(AtMs, true);
+  V.PointerOnly = PointerOnly;
+  return V;
+}
 TAction Act(A Kind, TSession S = Ptr, std::string Text = "", bool Flag = false) {
   return {Kind, S, std::move(Text), Flag};
 }
@@ -75,12 +82,15 @@ std::vector<TStep> OneMonitor() {
           {Answer(50, Ptr, 1, Token2), {Act(A::SaveToken, Ptr, Token2)}},
           {Ev(E::FirstFrame, 100), {}}};
 }
-// Two monitors: the pixel session matched, streaming from 200 ms on.
+// Two monitors whose streams starve (mutter 48): the pixel session matched,
+// streaming from 1200 ms on.
 std::vector<TStep> TwoMonitors() {
   return {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-          {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2), Act(A::Begin, Pix, Token2)}},
-          {Answer(150, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
-          {Ev(E::FirstFrame, 200), {}}};
+          {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+          {Starving(60, 0), {}},
+          {Starving(1060, 5), {Act(A::Begin, Pix, Token2)}},
+          {Answer(1150, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
+          {Ev(E::FirstFrame, 1200), {}}};
 }
 
 struct TCase {
@@ -146,7 +156,9 @@ const TCase Cases[] = {
      TwoMonitors(),
      {{Ev(E::Closed, 5000, Pix), {}},
       {Ev(E::OutputsChanged, 5100), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
-      {Answer(5300, Ptr, 2, ""), {Act(A::Begin, Pix, Token2)}}},
+      {Answer(5300, Ptr, 2, ""), {}},
+      {Starving(5310, 0), {}},
+      {Starving(6310, 3), {Act(A::Begin, Pix, Token2)}}},
      true},
     // Changes that keep the session: mapped again; a monitor added that is
     // not shared is asked for.
@@ -159,7 +171,7 @@ const TCase Cases[] = {
      {{Outputs(5000, 2),
        {Act(A::End), Act(A::Alert, Ptr, "a monitor was added: share it too in the screen-sharing dialog to measure on it"),
         Act(A::Begin)}},
-      {Answer(9000, Ptr, 2, Token1), {Act(A::SaveToken, Ptr, Token1), Act(A::Begin, Pix, Token1)}},
+      {Answer(9000, Ptr, 2, Token1), {Act(A::SaveToken, Ptr, Token1)}},
       {Outputs(9500, 2), {Act(A::Remap)}}},
      true},
     {"a_monitor_left_unshared_by_choice_is_not_asked_for_again",
@@ -234,8 +246,9 @@ const TCase Cases[] = {
     {"an_opaque_token_is_kept_and_sent",
      {},
      {{Ev(E::Start, 0, Ptr, Opaque), {Act(A::Begin, Ptr, Opaque)}},
-      {Answer(50, Ptr, 2, "kde:screencast/77"),
-       {Act(A::SaveToken, Ptr, "kde:screencast/77"), Act(A::Begin, Pix, "kde:screencast/77")}}},
+      {Answer(50, Ptr, 2, "kde:screencast/77"), {Act(A::SaveToken, Ptr, "kde:screencast/77")}},
+      {Starving(60, 0), {}},
+      {Starving(1060, 9), {Act(A::Begin, Pix, "kde:screencast/77")}}},
      true},
     {"an_unusable_kept_token_is_not_sent",
      {},
@@ -247,9 +260,10 @@ const TCase Cases[] = {
       {Answer(50, Ptr, 2, std::string(600, 'x')),
        {Act(A::Alert, Ptr,
             "the desktop's screen-sharing permission cannot be kept (it is not one line of at most 512 printable "
-            "characters): the dialog will ask again next time"),
-        Act(A::Begin, Pix, Token1)}},
-      {Answer(100, Pix, 2, std::string(600, 'y')), {Act(A::KeepFrames, Ptr, "", false)}}},
+            "characters): the dialog will ask again next time")}},
+      {Starving(60, 0), {}},
+      {Starving(1060, 9), {Act(A::Begin, Pix, Token1)}},
+      {Answer(1100, Pix, 2, std::string(600, 'y')), {Act(A::KeepFrames, Ptr, "", false)}}},
      true,
      true},
     {"the_second_session_without_a_token_deletes_nothing",
@@ -259,15 +273,19 @@ const TCase Cases[] = {
     {"the_second_sessions_newer_token_wins",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2), Act(A::Begin, Pix, Token2)}},
-      {Answer(100, Pix, 2, Opaque), {Act(A::SaveToken, Ptr, Opaque), Act(A::KeepFrames, Ptr, "", false)}},
-      {Ev(E::FirstFrame, 150), {}},
+      {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+      {Starving(60, 0), {}},
+      {Starving(1060, 9), {Act(A::Begin, Pix, Token2)}},
+      {Answer(1100, Pix, 2, Opaque), {Act(A::SaveToken, Ptr, Opaque), Act(A::KeepFrames, Ptr, "", false)}},
+      {Ev(E::FirstFrame, 1150), {}},
       {Ev(E::Resized, 5000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Opaque)}}},
      false},
     {"no_permission_kept_says_why_a_second_dialog_comes",
      {},
      {{Ev(E::Start, 0), {Act(A::Begin)}},
-      {Answer(7000, Ptr, 2, ""),
+      {Answer(7000, Ptr, 2, ""), {}},
+      {Starving(7010, 0), {}},
+      {Starving(8010, 4),
        {Act(A::Alert, Ptr,
             "the desktop kept no permission from the screen-sharing dialog: share the same monitors once more "
             "(Tavelo reads their pixels through a second sharing without the pointer)"),
@@ -277,14 +295,18 @@ const TCase Cases[] = {
     {"pixel_session_fails_before_it_started",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {Act(A::Begin, Pix, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Starving(60, 0), {}},
+      {Starving(1060, 9), {Act(A::Begin, Pix, Token1)}},
       {Ev(E::Failed, 90, Pix, "screen sharing was not allowed"),
        {Act(A::End, Pix), Act(A::Warn, Ptr, PixelsWarning("did not start", "screen sharing was not allowed"))}}},
      true},
     {"pixel_session_showing_other_monitors",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {Act(A::Begin, Pix, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Starving(60, 0), {}},
+      {Starving(1060, 9), {Act(A::Begin, Pix, Token1)}},
       {Answer(90, Pix, 2, "", false),
        {Act(A::End, Pix),
         Act(A::Warn, Ptr, PixelsWarning("did not start", "it showed other monitors than the first"))}}},
@@ -303,33 +325,70 @@ const TCase Cases[] = {
         Act(A::Warn, Ptr, PixelsWarning("ended", "it was stopped"))}},
       {Tick(9000), {}}},
      true},
+    // Two sessions only where one starves.
+    {"two_monitors_that_send_frames_stay_one_session",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Starving(60, 0), {}},
+      {Tick(120), {}},
+      {Ev(E::FirstFrame, 130), {}},
+      {Tick(5000), {}},
+      {Ev(E::Movement, 6000), {}},
+      {Starving(6010, 3), {}},
+      {Tick(6050), {}},
+      {Tick(9000), {}}},
+     true},
+    {"frames_awaited_with_no_buffers_coming_is_no_starving",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Starving(60, 0), {}},
+      {Starving(5000, 2), {}}},
+     true},
+    {"starving_later_during_movements",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Ev(E::FirstFrame, 130), {}},
+      {Ev(E::Movement, 6000), {}},
+      {Starving(6010, 40), {}},
+      {Starving(6900, 70), {}},
+      {Starving(7010, 90), {Act(A::Begin, Pix, Token1)}}},
+     true},
+    {"one_monitor_is_never_watched",
+     OneMonitor(),
+     {{Starving(1000, 0), {}}, {Starving(9000, 500), {}}},
+     true},
     // The pixel session's pause.
     {"pixels_pause_after_the_pointer_rests_and_run_on_a_movement",
      TwoMonitors(),
-     {{Ev(E::Movement, 1000), {}},
-      {Tick(2900), {}},
-      {Tick(3001), {Act(A::Activate, Pix, "", false)}},
-      {Tick(4000), {}},
-      {Ev(E::Movement, 4100), {Act(A::Activate, Pix, "", true)}},
-      {Ev(E::Movement, 4200), {}},
-      {Tick(6201), {Act(A::Activate, Pix, "", false)}}},
+     {{Ev(E::Movement, 2000), {}},
+      {Tick(3900), {}},
+      {Tick(4001), {Act(A::Activate, Pix, "", false)}},
+      {Tick(5000), {}},
+      {Ev(E::Movement, 5100), {Act(A::Activate, Pix, "", true)}},
+      {Ev(E::Movement, 5200), {}},
+      {Tick(7201), {Act(A::Activate, Pix, "", false)}}},
      true,
      true},
     {"pixels_run_while_a_movement_waits_for_frames",
      TwoMonitors(),
-     {{Ev(E::Movement, 1000), {}},
-      {Tick(3500, true), {}},
-      {Tick(3600), {Act(A::Activate, Pix, "", false)}}},
+     {{Ev(E::Movement, 2000), {}},
+      {Tick(4500, true), {}},
+      {Tick(4600), {Act(A::Activate, Pix, "", false)}}},
      true,
      true},
     {"pixels_run_until_a_resumed_session_shows_a_frame",
      TwoMonitors(),
      {{Ev(E::Resized, 1000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
-      {Answer(1100, Ptr, 2, ""), {Act(A::Begin, Pix, Token2)}},
-      {Answer(1200, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
-      {Tick(3300), {}},
-      {Ev(E::FirstFrame, 3400), {}},
-      {Tick(3500), {Act(A::Activate, Pix, "", false)}}},
+      {Answer(1100, Ptr, 2, ""), {}},
+      {Starving(1110, 0), {}},
+      {Starving(2110, 9), {Act(A::Begin, Pix, Token2)}},
+      {Answer(2200, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
+      {Tick(4300), {}},
+      {Ev(E::FirstFrame, 4400), {}},
+      {Tick(4500), {Act(A::Activate, Pix, "", false)}}},
      true,
      true},
     {"stop_ends_both_sessions",
@@ -361,9 +420,9 @@ TEST(SharingDeadline, WakesForWhatIsPending) {
   TSharing S;
   EXPECT_EQ(S.Deadline(), -1);
   for (const TStep& Step : TwoMonitors()) S.Handle(Step.Event);
-  EXPECT_EQ(S.Deadline(), 150 * Ms + TSharing::PixelsLingerNs) << "the pixels' pause";
-  S.Handle(Ev(E::Movement, 1000));
-  S.Handle(Tick(3001));
+  EXPECT_EQ(S.Deadline(), 1150 * Ms + TSharing::PixelsLingerNs) << "the pixels' pause";
+  S.Handle(Ev(E::Movement, 2000));
+  S.Handle(Tick(4001));
   EXPECT_EQ(S.Deadline(), -1) << "paused, nothing pending";
   S.Handle(Ev(E::Closed, 5000));
   EXPECT_EQ(S.Deadline(), 5000 * Ms + TSharing::ChangeWindowNs) << "the decision on the stop";

@@ -94,7 +94,7 @@ static long long Now() {
 // News for the policy; what it asks for is done by the next Read.
 static void Tell(TEvent::TKind Kind, TSession Session = TSession::Pointer, const std::string& Text = "",
                  int Streams = 0, bool Matched = false, int Monitors = 0) {
-  TEvent E{Kind, Session, Now(), Text, Streams, Monitors, Matched, false};
+  TEvent E{Kind, Session, Now(), Text, Streams, Monitors, Matched, false, 0};
   for (TAction& A : Cast.Sharing.Handle(E)) Cast.Todo.push_back(std::move(A));
 }
 
@@ -412,8 +412,14 @@ static void Read() {
     if (C.Sharing.AwaitingFirstFrame() && C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data)
       Tell(TEvent::TKind::FirstFrame);
   }
-  if (long long Deadline = C.Sharing.Deadline(); Deadline >= 0 && Now() >= Deadline) {
-    TEvent E{TEvent::TKind::Tick, TSession::Pointer, Now(), "", 0, 0, false, C.Pending && !HaveFrames()};
+  long long Deadline = C.Sharing.Deadline();
+  if ((Deadline >= 0 && Now() >= Deadline) || C.Sharing.WatchesStreams()) {
+    // Frames awaited: a movement's, or a session's first.
+    bool Waiting = (C.Pending && !HaveFrames()) ||
+                   (C.Sharing.AwaitingFirstFrame() && (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data));
+    long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
+    if (C.Streams) C.Streams->Counts(Frames, PointerOnly, Corrupted, Copies);
+    TEvent E{TEvent::TKind::Tick, TSession::Pointer, Now(), "", 0, 0, false, Waiting, PointerOnly};
     for (TAction& A : C.Sharing.Handle(E)) C.Todo.push_back(std::move(A));
   }
   Perform();

@@ -36,11 +36,12 @@ long long TSharing::Deadline() const {
   if (FDecideBy >= 0) Earliest(FDecideBy);
   if (FPhase == TPhase::Waiting && FResuming) Earliest(FAnsweredAt + FirstFrameWithinNs);
   if (FPixels == TPixels::Running && FActive) Earliest(FWantedUntil);
+  if (FPixels == TPixels::Watching && FStarvingSince >= 0) Earliest(FStarvingSince + StarvingAfterNs);
   return D;
 }
 
 void TSharing::EndAll(std::vector<TAction>& Out) {
-  if (FPixels != TPixels::Off) Out.push_back(Do(TDo::End, TSession::Pixels));
+  if (PixelSession()) Out.push_back(Do(TDo::End, TSession::Pixels));
   if (FPhase != TPhase::Idle && FPhase != TPhase::Stopped && FPhase != TPhase::Failed)
     Out.push_back(Do(TDo::End));
   FPixels = TPixels::Off;
@@ -80,6 +81,16 @@ void TSharing::Resume(const std::string& Why, std::vector<TAction>& Out) {
   Out.push_back(Do(TDo::Begin, TSession::Pointer, FToken));
 }
 
+void TSharing::BeginPixels(std::vector<TAction>& Out) {
+  if (FToken.empty())
+    Out.push_back(Do(TDo::Alert, TSession::Pointer,
+                     "the desktop kept no permission from the screen-sharing dialog: share the same monitors once "
+                     "more (Tavelo reads their pixels through a second sharing without the pointer)"));
+  FPixels = TPixels::Asking;
+  FStarvingSince = -1;
+  Out.push_back(Do(TDo::Begin, TSession::Pixels, FToken));
+}
+
 // The first session's frames serve again: right where the desktop does not
 // starve them, and the pointer is followed everywhere.
 void TSharing::PixelsFallBack(const std::string& Why, std::vector<TAction>& Out) {
@@ -101,7 +112,7 @@ void TSharing::PixelsFallBack(const std::string& Why, std::vector<TAction>& Out)
 // it, else decided once no display change can come any more.
 void TSharing::Ended(TSession S, long long Now, std::vector<TAction>& Out) {
   if (!Measuring() && FPhase != TPhase::Asking) return;
-  if (S == TSession::Pixels && FPixels == TPixels::Off) return;
+  if (S == TSession::Pixels && !PixelSession()) return;
   if (DisplayChangedSince(Now)) return Resume("the display changed", Out);
   (S == TSession::Pointer ? FPointerEnded : FPixelsEnded) = true;
   if (FDecideBy < 0) FDecideBy = Now + ChangeWindowNs;
@@ -134,13 +145,8 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         FShared = E.Streams;
         FXMonitors = E.Monitors;
         if (E.Streams > 1) {
-          if (FToken.empty())
-            Out.push_back(Do(TDo::Alert, TSession::Pointer,
-                             "the desktop kept no permission from the screen-sharing dialog: share the same "
-                             "monitors once more (Tavelo reads their pixels through a second sharing without the "
-                             "pointer)"));
-          FPixels = TPixels::Asking;
-          Out.push_back(Do(TDo::Begin, TSession::Pixels, FToken));
+          FPixels = TPixels::Watching;
+          FStarvingSince = -1;
         }
       } else if (FPixels == TPixels::Asking) {
         if (!E.Matched) {
@@ -174,7 +180,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
 
     case TKind::Failed:
       if (Pixels) {
-        if (FPixels != TPixels::Off) PixelsFallBack(E.Text, Out);
+        if (PixelSession()) PixelsFallBack(E.Text, Out);
         break;
       }
       if (FPhase == TPhase::Idle || FPhase == TPhase::Stopped || FPhase == TPhase::Failed) break;
@@ -192,7 +198,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
 
     case TKind::StreamsFailed:
       if (Pixels) {
-        if (FPixels != TPixels::Off) PixelsFallBack("its stream failed: " + E.Text, Out);
+        if (PixelSession()) PixelsFallBack("its stream failed: " + E.Text, Out);
         break;
       }
       if (!Measuring()) break;
@@ -246,6 +252,20 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       break;
 
     case TKind::Tick:
+      // Frames awaited while only pointer-only buffers come: the streams
+      // starve each other (mutter 48), and the pixels need a session of
+      // their own.
+      if (FPixels == TPixels::Watching && Measuring()) {
+        if (!E.Waiting) {
+          FStarvingSince = -1;
+        } else if (FStarvingSince < 0) {
+          FStarvingSince = E.Now;
+          FPointerOnlyThen = E.PointerOnly;
+        } else if (E.Now - FStarvingSince >= StarvingAfterNs &&
+                   E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting) {
+          BeginPixels(Out);
+        }
+      }
       if (FDecideBy >= 0 && E.Now >= FDecideBy) {
         if (FPointerEnded) {
           // Nothing but the person ended it: final.

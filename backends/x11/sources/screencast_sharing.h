@@ -23,9 +23,11 @@
 //   is not shared is shared again (the dialog: the desktop's kept choice
 //   would restore only the old monitors).
 // - With several monitors the pixels come from a second session without the
-//   pointer (docs/DESIGN.md, "Several monitors, two sessions", says why);
-//   its streams run while the pointer moves and a while after. If it fails
-//   or ends at any time, the first session's frames serve again.
+//   pointer only where the first one's streams starve (docs/DESIGN.md,
+//   "Several monitors, two sessions", says why): frames are awaited while
+//   pointer-only buffers keep coming instead. Its streams run while the
+//   pointer moves and a while after. If it fails or ends at any time, the
+//   first session's frames serve again.
 #pragma once
 
 #include <ostream>
@@ -56,7 +58,8 @@ struct TEvent {
     OutputsChanged,  // X's outputs (monitors, primary, layout) changed; Monitors: how many
     FirstFrame,      // the frames a movement is measured on are there
     Movement,        // the pointer moved
-    Tick,            // time passed; Waiting: a movement waits for its frames
+    Tick,            // time passed; Waiting: a movement or the first frame waits for
+                     // frames; PointerOnly: the first session's pointer-only buffers so far
   };
   TKind Kind;
   TSession Session = TSession::Pointer;
@@ -66,6 +69,7 @@ struct TEvent {
   int Monitors = 0;
   bool Matched = false;
   bool Waiting = false;
+  long PointerOnly = 0;
 };
 
 struct TAction {
@@ -98,6 +102,10 @@ class TSharing {
   static constexpr long long PixelsLingerNs = 2000000000LL;
   // Resumes in a row without a frame between them before giving up.
   static constexpr int MostResumes = 3;
+  // Several monitors' streams starve when frames are awaited this long
+  // while at least this many pointer-only buffers come instead.
+  static constexpr long long StarvingAfterNs = 1000000000LL;
+  static constexpr long MostPointerOnlyWhileWaiting = 3;
 
   std::vector<TAction> Handle(const TEvent& E);
 
@@ -109,12 +117,19 @@ class TSharing {
   bool AwaitingFirstFrame() const { return FPhase == TPhase::Waiting; }
   // Whether the frames come from the pixel session.
   bool SeparatePixels() const { return FPixels == TPixels::Running; }
+  // Whether the first session's streams are watched for starving: then
+  // every round of the loop is a Tick.
+  bool WatchesStreams() const { return FPixels == TPixels::Watching; }
   // The newest usable restore token.
   const std::string& Token() const { return FToken; }
 
  private:
   enum class TPhase { Idle, Asking, Waiting, Streaming, Stopped, Failed };
-  enum class TPixels { Off, Asking, Running };
+  // Off: one session (one monitor, or decided); Watching: several monitors
+  // in one session, watched for starving; Asking, Running: the pixel session.
+  enum class TPixels { Off, Watching, Asking, Running };
+  bool PixelSession() const { return FPixels == TPixels::Asking || FPixels == TPixels::Running; }
+  void BeginPixels(std::vector<TAction>& Out);
   void Ended(TSession S, long long Now, std::vector<TAction>& Out);
   void Resume(const std::string& Why, std::vector<TAction>& Out);
   void EndAll(std::vector<TAction>& Out);
@@ -141,6 +156,10 @@ class TSharing {
   bool FActive = false;
   long long FWantedUntil = 0;
   bool FTokenWarned = false;
+  // Since when frames are awaited with pointer-only buffers coming (-1: they
+  // are not), and how many had come then.
+  long long FStarvingSince = -1;
+  long FPointerOnlyThen = 0;
   // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
   int FShared = 0, FXMonitors = -1;
 };
