@@ -52,11 +52,14 @@ class SessionError(RuntimeError):
 
 class Session:
     """monitors: sizes such as "1920x1080"; portal: start the screen-cast
-    portal (False: a session where nothing answers for it)."""
+    portal (False: a session where nothing answers for it); features:
+    mutter's experimental features (its org.gnome.mutter settings), such as
+    "scale-monitor-framebuffer" for a layout in logical pixels."""
 
-    def __init__(self, monitors=("1920x1080",), portal=True):
+    def __init__(self, monitors=("1920x1080",), portal=True, features=()):
         self.monitors = list(monitors)
         self.portal = portal
+        self.features = list(features)
         self.procs = []  # (name, Popen), in the order started
         self.tmp = tempfile.mkdtemp(prefix="tavelo-wl-")
         self.bus = None
@@ -120,6 +123,15 @@ class Session:
                         XDG_CURRENT_DESKTOP="GNOME", DBUS_SESSION_BUS_ADDRESS="unix:path=" + socket,
                         GSETTINGS_BACKEND="memory", GSK_RENDERER="cairo", GDK_BACKEND="wayland",
                         NO_AT_BRIDGE="1", WAYLAND_DISPLAY=self.wayland_display)
+        # mutter's settings: its experimental features from a key file of
+        # the session's own (mutter alone reads it).
+        mutter_env = self.env
+        if self.features:
+            settings = os.path.join(self.tmp, "mutter-config")
+            os.makedirs(os.path.join(settings, "glib-2.0", "settings"))
+            with open(os.path.join(settings, "glib-2.0", "settings", "keyfile"), "w") as f:
+                f.write("[org/gnome/mutter]\nexperimental-features=%r\n" % self.features)
+            mutter_env = dict(self.env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=settings)
         bus = self._spawn("dbus", ["dbus-daemon", "--nofork", "--config-file=" + config])
         self._wait("the session bus", lambda: os.path.exists(socket), proc=bus)
         self.bus = Gio.DBusConnection.new_for_address_sync(
@@ -137,7 +149,7 @@ class Session:
         args = ["mutter", "--headless", "--wayland", "--wayland-display", self.wayland_display]
         for m in self.monitors:
             args += ["--virtual-monitor", m]
-        mutter = self._spawn("mutter", args)
+        mutter = self._spawn("mutter", args, env=mutter_env)
         self._wait("mutter", lambda: self.has_name("org.gnome.Mutter.ScreenCast") and
                    self._xwayland_display() is not None, proc=mutter)
         self.display = self._xwayland_display()
@@ -321,19 +333,20 @@ class Displays:
         return sorted(out, key=lambda m: not m.primary)
 
     def arrange(self, *places):
-        """places: (connector, x, y, primary), one per monitor, each in its
-        current mode at scale 1. Waits until XWayland shows the new layout."""
+        """places: (connector, x, y, primary[, scale]), one per monitor, each
+        in its current mode (at scale 1 unless given). Waits until XWayland
+        shows the new layout."""
         serial, monitors, _, _ = self._state()
         modes = {}
         for (connector, *_), mode_list, _ in monitors:
             for mode_id, *_, props in mode_list:
                 if props.get("is-current"):
                     modes[connector] = mode_id
-        logical = [(x, y, 1.0, 0, primary, [(connector, modes[connector], {})])
-                   for connector, x, y, primary in places]
+        logical = [(x, y, (rest or [1.0])[0], 0, primary, [(connector, modes[connector], {})])
+                   for connector, x, y, primary, *rest in places]
         self.session.call(self.NAME, self.PATH, self.NAME, "ApplyMonitorsConfig",
                           GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, self.TEMPORARY, logical, {})))
-        wanted = sorted((c, x, y, p) for c, x, y, p in places)
+        wanted = sorted((c, x, y, p) for c, x, y, p, *_ in places)
         deadline = time.time() + 10
         while sorted((m.connector, m.x, m.y, m.primary) for m in self.layout()) != wanted:
             if time.time() > deadline:
@@ -506,12 +519,13 @@ class Case(unittest.TestCase):
     pointer ready."""
     monitors = ("1920x1080",)
     arrangement = None
+    features = ()
     portal = True
     grant = True
 
     def setUp(self):
         self.shown = {}  # each program's readout as last checked, by process id
-        self.session = Session(self.monitors, portal=self.portal).start()
+        self.session = Session(self.monitors, portal=self.portal, features=self.features).start()
         self.addCleanup(self.session.stop)
         self.displays = Displays(self.session)
         if self.arrangement:
@@ -576,6 +590,21 @@ class Case(unittest.TestCase):
         self.pointer.move(1050, 515)
         time.sleep(1.0)
         self.assertEqual(tavelo.readout_by_glyph(10), "??????????")
+
+    def dismiss_alerts(self):
+        """Closes the program's message windows, as the person's OK does
+        (they cover part of the screen); waits until they are gone."""
+        desktop = Desktop(self.session)
+
+        def alerts():
+            r = desktop.run("xdotool", "search", "--onlyvisible", "--classname", "^tavelo-alert$", check=False)
+            return r.stdout.split()
+        shown = tavelotest.wait_for(alerts, 10, 0.2)
+        for window in shown or []:
+            desktop.run(tavelotest.XSCENE, "close", window, check=False)
+        if tavelotest.wait_for(lambda: not alerts(), 10, 0.2) is not True:
+            raise SessionError("the message windows did not close")
+        return len(shown or [])
 
     def close_cleanly(self, tavelo):
         tavelo.close()

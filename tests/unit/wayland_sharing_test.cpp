@@ -83,14 +83,14 @@ std::vector<TStep> OneMonitor() {
           {Ev(E::FirstFrame, 100), {}}};
 }
 // Two monitors whose streams starve (mutter 48): the pixel session matched,
-// streaming from 1200 ms on.
+// streaming from 1700 ms on.
 std::vector<TStep> TwoMonitors() {
   return {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
           {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
           {Starving(60, 0), {}},
-          {Starving(1060, 5), {Act(A::Begin, Pix, Token2)}},
-          {Answer(1150, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
-          {Ev(E::FirstFrame, 1200), {}}};
+          {Starving(1560, 15), {Act(A::Begin, Pix, Token2)}},
+          {Answer(1650, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
+          {Ev(E::FirstFrame, 1700), {}}};
 }
 
 struct TCase {
@@ -158,7 +158,7 @@ const TCase Cases[] = {
       {Ev(E::OutputsChanged, 5100), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
       {Answer(5300, Ptr, 2, ""), {}},
       {Starving(5310, 0), {}},
-      {Starving(6310, 3), {Act(A::Begin, Pix, Token2)}}},
+      {Starving(6810, 30), {Act(A::Begin, Pix, Token2)}}},
      true},
     // Changes that keep the session: mapped again; a monitor added that is
     // not shared is asked for.
@@ -248,7 +248,7 @@ const TCase Cases[] = {
      {{Ev(E::Start, 0, Ptr, Opaque), {Act(A::Begin, Ptr, Opaque)}},
       {Answer(50, Ptr, 2, "kde:screencast/77"), {Act(A::SaveToken, Ptr, "kde:screencast/77")}},
       {Starving(60, 0), {}},
-      {Starving(1060, 9), {Act(A::Begin, Pix, "kde:screencast/77")}}},
+      {Starving(1560, 19), {Act(A::Begin, Pix, "kde:screencast/77")}}},
      true},
     {"an_unusable_kept_token_is_not_sent",
      {},
@@ -262,8 +262,8 @@ const TCase Cases[] = {
             "the desktop's screen-sharing permission cannot be kept (it is not one line of at most 512 printable "
             "characters): the dialog will ask again next time")}},
       {Starving(60, 0), {}},
-      {Starving(1060, 9), {Act(A::Begin, Pix, Token1)}},
-      {Answer(1100, Pix, 2, std::string(600, 'y')), {Act(A::KeepFrames, Ptr, "", false)}}},
+      {Starving(1560, 19), {Act(A::Begin, Pix, Token1)}},
+      {Answer(1600, Pix, 2, std::string(600, 'y')), {Act(A::KeepFrames, Ptr, "", false)}}},
      true,
      true},
     {"the_second_session_without_a_token_deletes_nothing",
@@ -275,9 +275,9 @@ const TCase Cases[] = {
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
       {Starving(60, 0), {}},
-      {Starving(1060, 9), {Act(A::Begin, Pix, Token2)}},
-      {Answer(1100, Pix, 2, Opaque), {Act(A::SaveToken, Ptr, Opaque), Act(A::KeepFrames, Ptr, "", false)}},
-      {Ev(E::FirstFrame, 1150), {}},
+      {Starving(1560, 19), {Act(A::Begin, Pix, Token2)}},
+      {Answer(1600, Pix, 2, Opaque), {Act(A::SaveToken, Ptr, Opaque), Act(A::KeepFrames, Ptr, "", false)}},
+      {Ev(E::FirstFrame, 1650), {}},
       {Ev(E::Resized, 5000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Opaque)}}},
      false},
     {"no_permission_kept_says_why_a_second_dialog_comes",
@@ -285,7 +285,7 @@ const TCase Cases[] = {
      {{Ev(E::Start, 0), {Act(A::Begin)}},
       {Answer(7000, Ptr, 2, ""), {}},
       {Starving(7010, 0), {}},
-      {Starving(8010, 4),
+      {Starving(8510, 40),
        {Act(A::Alert, Ptr,
             "the desktop kept no permission from the screen-sharing dialog: share the same monitors once more "
             "(Tavelo reads their pixels through a second sharing without the pointer)"),
@@ -297,7 +297,7 @@ const TCase Cases[] = {
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Answer(50, Ptr, 2, ""), {}},
       {Starving(60, 0), {}},
-      {Starving(1060, 9), {Act(A::Begin, Pix, Token1)}},
+      {Starving(1560, 19), {Act(A::Begin, Pix, Token1)}},
       {Ev(E::Failed, 90, Pix, "screen sharing was not allowed"),
        {Act(A::End, Pix), Act(A::Warn, Ptr, PixelsWarning("did not start", "screen sharing was not allowed"))}}},
      true},
@@ -306,7 +306,7 @@ const TCase Cases[] = {
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Answer(50, Ptr, 2, ""), {}},
       {Starving(60, 0), {}},
-      {Starving(1060, 9), {Act(A::Begin, Pix, Token1)}},
+      {Starving(1560, 19), {Act(A::Begin, Pix, Token1)}},
       {Answer(90, Pix, 2, "", false),
        {Act(A::End, Pix),
         Act(A::Warn, Ptr, PixelsWarning("did not start", "it showed other monitors than the first"))}}},
@@ -336,7 +336,8 @@ const TCase Cases[] = {
       {Tick(5000), {}},
       {Ev(E::Movement, 6000), {}},
       {Starving(6010, 3), {}},
-      {Tick(6050), {}},
+      {Starving(7600, 9), {}},
+      {Tick(7650), {}},
       {Tick(9000), {}}},
      true},
     {"frames_awaited_with_no_buffers_coming_is_no_starving",
@@ -344,7 +345,7 @@ const TCase Cases[] = {
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Answer(50, Ptr, 2, ""), {}},
       {Starving(60, 0), {}},
-      {Starving(5000, 2), {}}},
+      {Starving(5000, 9), {}}},
      true},
     {"starving_later_during_movements",
      {},
@@ -353,8 +354,8 @@ const TCase Cases[] = {
       {Ev(E::FirstFrame, 130), {}},
       {Ev(E::Movement, 6000), {}},
       {Starving(6010, 40), {}},
-      {Starving(6900, 70), {}},
-      {Starving(7010, 90), {Act(A::Begin, Pix, Token1)}}},
+      {Starving(7400, 70), {}},
+      {Starving(7510, 90), {Act(A::Begin, Pix, Token1)}}},
      true},
     {"one_monitor_is_never_watched",
      OneMonitor(),
@@ -384,11 +385,11 @@ const TCase Cases[] = {
      {{Ev(E::Resized, 1000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
       {Answer(1100, Ptr, 2, ""), {}},
       {Starving(1110, 0), {}},
-      {Starving(2110, 9), {Act(A::Begin, Pix, Token2)}},
-      {Answer(2200, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
-      {Tick(4300), {}},
-      {Ev(E::FirstFrame, 4400), {}},
-      {Tick(4500), {Act(A::Activate, Pix, "", false)}}},
+      {Starving(2610, 19), {Act(A::Begin, Pix, Token2)}},
+      {Answer(2700, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
+      {Tick(4800), {}},
+      {Ev(E::FirstFrame, 4900), {}},
+      {Tick(5000), {Act(A::Activate, Pix, "", false)}}},
      true,
      true},
     {"stop_ends_both_sessions",
@@ -420,7 +421,7 @@ TEST(SharingDeadline, WakesForWhatIsPending) {
   TSharing S;
   EXPECT_EQ(S.Deadline(), -1);
   for (const TStep& Step : TwoMonitors()) S.Handle(Step.Event);
-  EXPECT_EQ(S.Deadline(), 1150 * Ms + TSharing::PixelsLingerNs) << "the pixels' pause";
+  EXPECT_EQ(S.Deadline(), 1650 * Ms + TSharing::PixelsLingerNs) << "the pixels' pause";
   S.Handle(Ev(E::Movement, 2000));
   S.Handle(Tick(4001));
   EXPECT_EQ(S.Deadline(), -1) << "paused, nothing pending";

@@ -103,9 +103,11 @@ class TSharing {
   // Resumes in a row without a frame between them before giving up.
   static constexpr int MostResumes = 3;
   // Several monitors' streams starve when frames are awaited this long
-  // while at least this many pointer-only buffers come instead.
-  static constexpr long long StarvingAfterNs = 1000000000LL;
-  static constexpr long MostPointerOnlyWhileWaiting = 3;
+  // while at least this many pointer-only buffers come instead (starving
+  // streams send about 30 a second each with nothing moving; a slow first
+  // frame on a loaded machine comes with a few, from the pointer's moves).
+  static constexpr long long StarvingAfterNs = 1500000000LL;
+  static constexpr long MostPointerOnlyWhileWaiting = 10;
 
   std::vector<TAction> Handle(const TEvent& E);
 
