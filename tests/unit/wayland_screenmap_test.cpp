@@ -347,3 +347,67 @@ INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(LayoutCases),
                          [](const auto& I) { return std::string(I.param.Name); });
 
 }  // namespace
+
+namespace {
+
+using screencast::TXMonitor;
+
+struct TPlaceCase {
+  const char* Name;
+  std::vector<TStreamGeometry> Streams;
+  std::vector<std::string> Ids;
+  std::vector<TXMonitor> Monitors;
+  bool Placed;
+  std::vector<std::pair<int, int>> Positions;  // each stream's, after
+};
+
+const TPlaceCase PlaceCases[] = {
+    {"swapped_sides_by_size",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1280, 1024, 1280, 1024}},
+     {"", ""},
+     {{"XWAYLAND0", 1280, 0, 1920, 1080}, {"XWAYLAND1", 0, 0, 1280, 1024}},
+     true,
+     {{1280, 0}, {0, 0}}},
+    {"moved_by_mapping_id",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1920, 1080, 1920, 1080}},
+     {"DP-1", "HDMI-1"},
+     {{"HDMI-1", 0, 0, 1920, 1080}, {"DP-1", 1920, 200, 1920, 1080}},
+     true,
+     {{1920, 200}, {0, 0}}},
+    {"same_sizes_without_names_stay",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1920, 1080, 1920, 1080}},
+     {"", ""},
+     {{"XWAYLAND0", 1920, 0, 1920, 1080}, {"XWAYLAND1", 0, 0, 1920, 1080}},
+     false,
+     {{0, 0}, {1920, 0}}},
+    {"monitor_gone_stays",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1280, 1024, 1280, 1024}},
+     {"", ""},
+     {{"XWAYLAND0", 0, 0, 1920, 1080}},
+     false,
+     {{0, 0}, {1920, 0}}},
+    {"x_root_at_twice_the_logical_size",
+     {{0, 0, 1280, 800, 2560, 1600}, {1280, 0, 1280, 800, 1280, 800}},
+     {"A", "B"},
+     {{"B", 0, 0, 2560, 1600}, {"A", 2560, 0, 2560, 1600}},
+     true,
+     {{1280, 0}, {0, 0}}},
+};
+
+class PlaceOnX : public testing::TestWithParam<TPlaceCase> {};
+
+TEST_P(PlaceOnX, StreamsFollowTheirMonitors) {
+  const TPlaceCase& C = GetParam();
+  std::vector<TStreamGeometry> Streams = C.Streams;
+  EXPECT_EQ(screencast::PlaceOnX(Streams, C.Ids, C.Monitors), C.Placed);
+  for (std::size_t I = 0; I < Streams.size(); ++I) {
+    EXPECT_EQ(Streams[I].X, C.Positions[I].first) << I;
+    EXPECT_EQ(Streams[I].Y, C.Positions[I].second) << I;
+    EXPECT_EQ(Streams[I].Width, C.Streams[I].Width) << "sizes stay";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlaceOnX, testing::ValuesIn(PlaceCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+}  // namespace

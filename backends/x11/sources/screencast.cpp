@@ -123,21 +123,22 @@ static void RepaintOwnWindows() {
 // tell XWayland which output is primary; an empty name when none is
 // flagged), and how many monitors X has. The one place this source asks
 // XRandR.
-static screencast::TXPrimary XPrimary(int* MonitorCount = nullptr) {
+static screencast::TXPrimary XPrimary(std::vector<screencast::TXMonitor>* All = nullptr) {
   screencast::TXPrimary P;
-  if (MonitorCount) *MonitorCount = 0;
+  if (All) All->clear();
   int EventBase, ErrorBase, Major = 0, Minor = 0;
   if (!XRRQueryExtension(X.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X.Dpy, &Major, &Minor) ||
       (Major == 1 && Minor < 5))
     return P;
   int Count = 0;
   XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
-  if (Monitors && MonitorCount) *MonitorCount = Count;
   for (int I = 0; Monitors && I < Count; ++I) {
-    if (!Monitors[I].primary) continue;
     char* Name = XGetAtomName(X.Dpy, Monitors[I].name);
-    P.Name = Name ? Name : "?";
+    std::string Named = Name ? Name : "?";
     if (Name) XFree(Name);
+    if (All) All->push_back({Named, Monitors[I].x, Monitors[I].y, Monitors[I].width, Monitors[I].height});
+    if (!Monitors[I].primary) continue;
+    P.Name = Named;
     P.X = Monitors[I].x;
     P.Y = Monitors[I].y;
     P.Width = Monitors[I].width;
@@ -150,19 +151,23 @@ static screencast::TXPrimary XPrimary(int* MonitorCount = nullptr) {
 }
 
 static int XMonitorCount() {
-  int Count = 0;
-  XPrimary(&Count);
-  return Count;
+  std::vector<screencast::TXMonitor> All;
+  XPrimary(&All);
+  return static_cast<int>(All.size());
 }
 
 // The primary among the shared monitors, read again from X: on every start
-// and every change of X's outputs (mutter keeps a stream whose monitor is
-// unchanged when only the primary moves).
-static void MapPrimary(bool SayMissing) {
+// and, with the layout (Relayout), on every change of X's outputs (mutter
+// keeps a stream whose monitor is unchanged when only the primary moves;
+// KWin keeps an output's stream when the output moves).
+static void MapPrimary(bool SayMissing, bool Relayout) {
   TScreenCast& C = Cast;
-  screencast::TXPrimary Primary = XPrimary();
-  int Shown = screencast::FindPrimary(C.Map.Streams(), C.MonitorIds, Primary);
-  C.Map.SetStreams(C.Map.Streams(), Shown);
+  std::vector<screencast::TXMonitor> Monitors;
+  screencast::TXPrimary Primary = XPrimary(&Monitors);
+  std::vector<TStreamGeometry> Streams = C.Map.Streams();
+  if (Relayout) screencast::PlaceOnX(Streams, C.MonitorIds, Monitors);
+  int Shown = screencast::FindPrimary(Streams, C.MonitorIds, Primary);
+  C.Map.SetStreams(Streams, Shown);
   C.Tracker.Reset();
   // Named by its size and place, as the display settings show it (X's
   // output name, XWAYLAND0, means nothing there).
@@ -216,7 +221,7 @@ static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   auto [Geometry, MappingIds, Nodes] = FactsOf(Streams);
   C.Map.SetStreams(Geometry);
   C.MonitorIds = MappingIds;
-  MapPrimary(true);
+  MapPrimary(true, false);
   C.Streams = NewStreams(TSession::Pointer);
   C.Streams->OnPointer = OnPointer;
   C.Streams->OnFrameSize = [](int Stream, int W, int H) { Cast.Map.SetFrameSize(Stream, W, H); };
@@ -313,7 +318,7 @@ static void Perform() {
         if (C.PixelStreams) C.PixelStreams->SetActive(A.Flag);
         break;
       case K::Remap:
-        if (C.Streams) MapPrimary(false);
+        if (C.Streams) MapPrimary(false, true);
         break;
       case K::SaveToken:
         screencast::SaveToken(A.Text);

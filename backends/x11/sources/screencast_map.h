@@ -48,6 +48,22 @@ struct TXPrimary {
 int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
                 const TXPrimary& Primary);
 
+// One of X's monitors as XRandR gives it: its output's name and its
+// rectangle in X root coordinates.
+struct TXMonitor {
+  std::string Name;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// The streams placed where X shows their monitors now, after a change that
+// kept the session (KWin keeps an output's stream when the output moves):
+// each stream's monitor is the X monitor named by its mapping_id, else the
+// one of its logical size; its position is X's, scaled by that monitor's
+// logical size over its X size. False, with nothing changed, unless every
+// stream finds a monitor of its own.
+bool PlaceOnX(std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
+              const std::vector<TXMonitor>& Monitors);
+
 // For each stream of one session, the stream of another session showing the
 // same monitor: the one with the same mapping_id where both give one, else
 // the one with the same logical rectangle; each taken once, -1 where none
