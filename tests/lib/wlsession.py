@@ -292,9 +292,9 @@ class Monitor:
     """One monitor as the desktop lays it out: its connector, its place and
     size in the layout, and whether it is the primary."""
 
-    def __init__(self, connector, x, y, width, height, primary=False):
+    def __init__(self, connector, x, y, width, height, primary=False, scale=1.0):
         self.connector, self.x, self.y, self.width, self.height = connector, x, y, width, height
-        self.primary = primary
+        self.primary, self.scale = primary, scale
 
     def contains(self, x, y):
         return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
@@ -329,7 +329,7 @@ class Displays:
         for x, y, scale, _, primary, assigned, _ in logical:
             for connector, *_ in assigned:
                 width, height = sizes[connector]
-                out.append(Monitor(connector, x, y, round(width / scale), round(height / scale), primary))
+                out.append(Monitor(connector, x, y, round(width / scale), round(height / scale), primary, scale))
         return sorted(out, key=lambda m: not m.primary)
 
     def arrange(self, *places):
@@ -444,8 +444,11 @@ class Pointer:
                 raise ValueError("%d,%d is on no monitor of %r" % (x, y, self.monitors))
             stream = self.streams[self.monitors.index(monitor)]
             try:
+                # In the stream's own pixels: a scaled monitor's frames are
+                # its physical size.
                 self._rd("NotifyPointerMotionAbsolute",
-                         GLib.Variant("(sdd)", (stream, float(x - monitor.x), float(y - monitor.y))))
+                         GLib.Variant("(sdd)", (stream, float(x - monitor.x) * monitor.scale,
+                                                float(y - monitor.y) * monitor.scale)))
                 return
             except GLib.Error:
                 if attempt:
