@@ -357,6 +357,15 @@ const TCase Cases[] = {
       {Starving(7400, 70), {}},
       {Starving(7510, 90), {Act(A::Begin, Pix, Token1)}}},
      true},
+    {"starving_counted_over_a_sliding_while",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Starving(60, 0), {}},
+      {Starving(1600, 9), {}},
+      {Starving(3000, 18), {}},
+      {Starving(3100, 30), {Act(A::Begin, Pix, Token1)}}},
+     true},
     {"one_monitor_is_never_watched",
      OneMonitor(),
      {{Starving(1000, 0), {}}, {Starving(9000, 500), {}}},
@@ -427,6 +436,21 @@ TEST(SharingDeadline, WakesForWhatIsPending) {
   EXPECT_EQ(S.Deadline(), -1) << "paused, nothing pending";
   S.Handle(Ev(E::Closed, 5000));
   EXPECT_EQ(S.Deadline(), 5000 * Ms + TSharing::ChangeWindowNs) << "the decision on the stop";
+}
+
+TEST(SharingDeadline, AskedAgainLaterNotEveryRound) {
+  TSharing S;
+  S.Handle(Ev(E::Start, 0, Ptr, Token1));
+  S.Handle(Answer(50, Ptr, 2, ""));
+  S.Handle(Starving(60, 0));
+  EXPECT_EQ(S.Deadline(), 60 * Ms + TSharing::StarvingAfterNs);
+  S.Handle(Starving(1600, 2));
+  EXPECT_EQ(S.Deadline(), 1600 * Ms + TSharing::StarvingAfterNs) << "a few buffers: watched on, later";
+  TSharing P;
+  for (const TStep& Step : TwoMonitors()) P.Handle(Step.Event);
+  P.Handle(Ev(E::Movement, 2000));
+  EXPECT_TRUE(P.Handle(Tick(4100, true)).empty());
+  EXPECT_EQ(P.Deadline(), 4100 * Ms + TSharing::PauseRetryNs) << "frames awaited: the pause asked again soon";
 }
 
 TEST(SharingDeadline, NoneWhileTheDialogMayShow) {

@@ -261,9 +261,13 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         } else if (FStarvingSince < 0) {
           FStarvingSince = E.Now;
           FPointerOnlyThen = E.PointerOnly;
-        } else if (E.Now - FStarvingSince >= StarvingAfterNs &&
-                   E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting) {
-          BeginPixels(Out);
+        } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
+          if (E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting) {
+            BeginPixels(Out);
+          } else {  // counted again over the next while, not every round
+            FStarvingSince = E.Now;
+            FPointerOnlyThen = E.PointerOnly;
+          }
         }
       }
       if (FDecideBy >= 0 && E.Now >= FDecideBy) {
@@ -288,10 +292,13 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       }
       // Paused once the pointer has rested; never while a movement waits
       // for its frames, nor before a session showed its first frame.
-      if (FPixels == TPixels::Running && FActive && FPhase == TPhase::Streaming && !E.Waiting &&
-          E.Now > FWantedUntil) {
-        FActive = false;
-        Out.push_back(Do(TDo::Activate, TSession::Pixels, "", false));
+      if (FPixels == TPixels::Running && FActive && E.Now > FWantedUntil) {
+        if (FPhase == TPhase::Streaming && !E.Waiting) {
+          FActive = false;
+          Out.push_back(Do(TDo::Activate, TSession::Pixels, "", false));
+        } else {
+          FWantedUntil = E.Now + PauseRetryNs;  // asked again soon, not every round
+        }
       }
       break;
   }

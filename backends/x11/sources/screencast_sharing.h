@@ -98,8 +98,10 @@ class TSharing {
   static constexpr long long ChangeWindowNs = 1500000000LL;
   // A resumed session's first frame comes within this of Start's answer.
   static constexpr long long FirstFrameWithinNs = 10000000000LL;
-  // The pixel session's streams run this long after the last movement.
+  // The pixel session's streams run this long after the last movement;
+  // while frames are awaited then, the pause is asked again after PauseRetryNs.
   static constexpr long long PixelsLingerNs = 2000000000LL;
+  static constexpr long long PauseRetryNs = 50000000LL;
   // Resumes in a row without a frame between them before giving up.
   static constexpr int MostResumes = 3;
   // Several monitors' streams starve when frames are awaited this long
