@@ -357,14 +357,13 @@ const TCase Cases[] = {
       {Starving(7400, 70), {}},
       {Starving(7510, 90), {Act(A::Begin, Pix, Token1)}}},
      true},
-    {"starving_counted_over_a_sliding_while",
+    {"starving_counted_since_frames_were_first_awaited",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Answer(50, Ptr, 2, ""), {}},
       {Starving(60, 0), {}},
       {Starving(1600, 9), {}},
-      {Starving(3000, 18), {}},
-      {Starving(3100, 30), {Act(A::Begin, Pix, Token1)}}},
+      {Starving(3000, 10), {Act(A::Begin, Pix, Token1)}}},
      true},
     {"one_monitor_is_never_watched",
      OneMonitor(),
@@ -445,7 +444,7 @@ TEST(SharingDeadline, AskedAgainLaterNotEveryRound) {
   S.Handle(Starving(60, 0));
   EXPECT_EQ(S.Deadline(), 60 * Ms + TSharing::StarvingAfterNs);
   S.Handle(Starving(1600, 2));
-  EXPECT_EQ(S.Deadline(), 1600 * Ms + TSharing::StarvingAfterNs) << "a few buffers: watched on, later";
+  EXPECT_EQ(S.Deadline(), 1600 * Ms + TSharing::StarvingRecheckNs) << "a few buffers: asked again soon";
   TSharing P;
   for (const TStep& Step : TwoMonitors()) P.Handle(Step.Event);
   P.Handle(Ev(E::Movement, 2000));

@@ -36,7 +36,7 @@ long long TSharing::Deadline() const {
   if (FDecideBy >= 0) Earliest(FDecideBy);
   if (FPhase == TPhase::Waiting && FResuming) Earliest(FAnsweredAt + FirstFrameWithinNs);
   if (FPixels == TPixels::Running && FActive) Earliest(FWantedUntil);
-  if (FPixels == TPixels::Watching && FStarvingSince >= 0) Earliest(FStarvingSince + StarvingAfterNs);
+  if (FPixels == TPixels::Watching && FStarvingSince >= 0) Earliest(FStarvingCheck);
   return D;
 }
 
@@ -260,14 +260,13 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
           FStarvingSince = -1;
         } else if (FStarvingSince < 0) {
           FStarvingSince = E.Now;
+          FStarvingCheck = E.Now + StarvingAfterNs;
           FPointerOnlyThen = E.PointerOnly;
         } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
-          if (E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting) {
+          if (E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting)
             BeginPixels(Out);
-          } else {  // counted again over the next while, not every round
-            FStarvingSince = E.Now;
-            FPointerOnlyThen = E.PointerOnly;
-          }
+          else
+            FStarvingCheck = E.Now + StarvingRecheckNs;  // asked again soon, not every round
         }
       }
       if (FDecideBy >= 0 && E.Now >= FDecideBy) {

@@ -110,6 +110,7 @@ class TSharing {
   // frame on a loaded machine comes with a few, from the pointer's moves).
   static constexpr long long StarvingAfterNs = 1500000000LL;
   static constexpr long MostPointerOnlyWhileWaiting = 10;
+  static constexpr long long StarvingRecheckNs = 100000000LL;
 
   std::vector<TAction> Handle(const TEvent& E);
 
@@ -162,7 +163,7 @@ class TSharing {
   bool FTokenWarned = false;
   // Since when frames are awaited with pointer-only buffers coming (-1: they
   // are not), and how many had come then.
-  long long FStarvingSince = -1;
+  long long FStarvingSince = -1, FStarvingCheck = -1;
   long FPointerOnlyThen = 0;
   // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
   int FShared = 0, FXMonitors = -1;
