@@ -10,13 +10,13 @@ namespace x11 {
 // The primary monitor as XRandR reports it; the first monitor if none is
 // flagged; the whole root window without monitors.
 static void ReadMonitors() {
-  TMonitor& P = X.Primary;
+  TMonitor& P = X11.Primary;
   P.X = P.Y = 0;
-  P.W = DisplayWidth(X.Dpy, X.Scr);
-  P.H = DisplayHeight(X.Dpy, X.Scr);
-  if (X.RREventBase >= 0) {
+  P.W = DisplayWidth(X11.Dpy, X11.Scr);
+  P.H = DisplayHeight(X11.Dpy, X11.Scr);
+  if (X11.RREventBase >= 0) {
     int Count = 0;
-    XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
+    XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
     if (Monitors && Count > 0) {
       int Pick = 0;
       for (int I = 0; I < Count; ++I)
@@ -37,28 +37,28 @@ static void ReadMonitors() {
 // XRandR reports new outputs and modes; a change of the monitor list alone
 // (xrandr --setmonitor) shows only as a ConfigureNotify of the root window.
 void WatchScreenChanges() {
-  XSelectInput(X.Dpy, X.Root, StructureNotifyMask);
+  XSelectInput(X11.Dpy, X11.Root, StructureNotifyMask);
   int ErrorBase, Major = 0, Minor = 0;
-  if (XRRQueryExtension(X.Dpy, &X.RREventBase, &ErrorBase) &&
-      XRRQueryVersion(X.Dpy, &Major, &Minor) && (Major > 1 || Minor >= 5)) {
-    XRRSelectInput(X.Dpy, X.Root,
+  if (XRRQueryExtension(X11.Dpy, &X11.RREventBase, &ErrorBase) &&
+      XRRQueryVersion(X11.Dpy, &Major, &Minor) && (Major > 1 || Minor >= 5)) {
+    XRRSelectInput(X11.Dpy, X11.Root,
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   } else {
     vcl::Warn(
         "the X server has no XRandR 1.5 monitors; the whole screen counts as the primary display");
-    X.RREventBase = -1;
+    X11.RREventBase = -1;
   }
 }
 
 // A monitor layout change: forget what we knew; the next question re-reads it.
 bool HandleScreenXEvent(XEvent& E) {
-  bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == X.Root;
-  bool RandR = X.RREventBase >= 0 && (E.type == X.RREventBase + RRScreenChangeNotify ||
-                                      E.type == X.RREventBase + RRNotify);
+  bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == X11.Root;
+  bool RandR = X11.RREventBase >= 0 && (E.type == X11.RREventBase + RRScreenChangeNotify ||
+                                      E.type == X11.RREventBase + RRNotify);
   if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
-  X.Primary.Known = false;
-  if (X.Source && X.Source->OutputsChanged) X.Source->OutputsChanged();
+  X11.Primary.Known = false;
+  if (X11.Source && X11.Source->OutputsChanged) X11.Source->OutputsChanged();
   return true;
 }
 
@@ -66,17 +66,17 @@ bool HandleScreenXEvent(XEvent& E) {
 // that a measurement never uses a layout the server has already replaced.
 void CheckScreenChanges() {
   XEvent E;
-  XEventsQueued(X.Dpy, QueuedAfterReading);
+  XEventsQueued(X11.Dpy, QueuedAfterReading);
   while (
-      XCheckTypedWindowEvent(X.Dpy, X.Root, ConfigureNotify, &E) ||
-      (X.RREventBase >= 0 && (XCheckTypedEvent(X.Dpy, X.RREventBase + RRScreenChangeNotify, &E) ||
-                              XCheckTypedEvent(X.Dpy, X.RREventBase + RRNotify, &E))))
+      XCheckTypedWindowEvent(X11.Dpy, X11.Root, ConfigureNotify, &E) ||
+      (X11.RREventBase >= 0 && (XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRScreenChangeNotify, &E) ||
+                              XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRNotify, &E))))
     HandleScreenXEvent(E);
 }
 
 const TMonitor& PrimaryMonitor() {
-  if (!X.Primary.Known) ReadMonitors();
-  return X.Primary;
+  if (!X11.Primary.Known) ReadMonitors();
+  return X11.Primary;
 }
 
 }  // namespace x11

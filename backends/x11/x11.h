@@ -99,7 +99,7 @@ struct TWin {
   bool Mapped = false;
   bool Enabled = true;
   bool Gone = false;  // destroyed by someone else
-  int X = 0, Y = 0, W = 1, H = 1;
+  int Left = 0, Top = 0, Width = 1, Height = 1;
   // The menu bar: captions and the right edge of each item.
   std::vector<std::string> Menu;
   std::vector<int> MenuRight;
@@ -269,11 +269,11 @@ struct TX11 {
   bool WindowsFirst = false;
 };
 
-inline TX11 X;
+inline TX11 X11;
 
 inline TWin* FindWin(Window Id) {
-  auto I = X.Wins.find(Id);
-  return I == X.Wins.end() ? nullptr : I->second.get();
+  auto I = X11.Wins.find(Id);
+  return I == X11.Wins.end() ? nullptr : I->second.get();
 }
 
 
@@ -287,7 +287,7 @@ void ShowAlertWindow(const std::string& Message);
 
 // colours.cpp
 void ReadPixelFormat();
-unsigned long PixelOf(std::uint32_t Rgb);
+unsigned long PixelValueOf(std::uint32_t Rgb);
 XftColor XftColorOf(std::uint32_t Rgb);
 COLORREF ColorRefOf(unsigned long Pixel);
 

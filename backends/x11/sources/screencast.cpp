@@ -66,13 +66,13 @@ struct TScreenCast {
   // second's stream of the same monitor.
   TPortal* PixelPortal = nullptr;
   TStreams* PixelStreams = nullptr;
-  std::vector<int> PixelOf;
+  std::vector<int> PixelStreamOf;
   screencast::TPointerTracker Tracker;
   // The newest pointer position from the streams, and whether it waits for
   // the hook (a waiting one is replaced by a newer one).
-  bool Known = false, Pending = false;
-  POINT Last{0, 0}, Queued{0, 0};
-  DWORD QueuedTime = 0;
+  bool PointerKnown = false, MovementWaiting = false;
+  POINT PointerAt{0, 0}, MovementAt{0, 0};
+  DWORD MovementTime = 0;
   // When the streams were last served (CLOCK_MONOTONIC, ns), and reads since
   // the clock was last asked.
   long long LastServed = 0;
@@ -102,11 +102,11 @@ static void OnPointer(int Stream, int FrameX, int FrameY) {
   TScreenCast& C = Cast;
   POINT P;
   if (!C.Sharing.Measuring() || !C.Tracker.Report(C.Map, Stream, FrameX, FrameY, P)) return;
-  if (C.Known && P.x == C.Last.x && P.y == C.Last.y) return;  // a frame without a movement
-  C.Known = true;
-  C.Last = C.Queued = P;
-  C.QueuedTime = static_cast<DWORD>(Now() / 1000000);
-  C.Pending = true;  // a movement still waiting is replaced by the newer one
+  if (C.PointerKnown && P.x == C.PointerAt.x && P.y == C.PointerAt.y) return;  // a frame without a movement
+  C.PointerKnown = true;
+  C.PointerAt = C.MovementAt = P;
+  C.MovementTime = static_cast<DWORD>(Now() / 1000000);
+  C.MovementWaiting = true;  // a movement still waiting is replaced by the newer one
   // Measured once the pixel streams, started again, have sent frames
   // painted after it (HaveFrames).
   Tell(TEvent::TKind::Movement);
@@ -115,8 +115,8 @@ static void OnPointer(int Stream, int FrameX, int FrameY) {
 // The compositor sends a monitor's frames only when its picture changes:
 // repainting our own windows makes it send one.
 static void RepaintOwnWindows() {
-  for (auto& [Id, W] : X.Wins)
-    if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->W, W->H});
+  for (auto& [Id, W] : X11.Wins)
+    if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->Width, W->Height});
 }
 
 // The desktop's primary monitor as XRandR 1.5 gives it (both GNOME and KDE
@@ -127,13 +127,13 @@ static screencast::TXPrimary XPrimary(std::vector<screencast::TXMonitor>* All = 
   screencast::TXPrimary P;
   if (All) All->clear();
   int EventBase, ErrorBase, Major = 0, Minor = 0;
-  if (!XRRQueryExtension(X.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X.Dpy, &Major, &Minor) ||
+  if (!XRRQueryExtension(X11.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X11.Dpy, &Major, &Minor) ||
       (Major == 1 && Minor < 5))
     return P;
   int Count = 0;
-  XRRMonitorInfo* Monitors = XRRGetMonitors(X.Dpy, X.Root, True, &Count);
+  XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
   for (int I = 0; Monitors && I < Count; ++I) {
-    char* Name = XGetAtomName(X.Dpy, Monitors[I].name);
+    char* Name = XGetAtomName(X11.Dpy, Monitors[I].name);
     std::string Named = Name ? Name : "?";
     if (Name) XFree(Name);
     if (All) All->push_back({Named, Monitors[I].x, Monitors[I].y, Monitors[I].width, Monitors[I].height});
@@ -145,8 +145,8 @@ static screencast::TXPrimary XPrimary(std::vector<screencast::TXMonitor>* All = 
     P.Height = Monitors[I].height;
   }
   if (Monitors) XRRFreeMonitors(Monitors);
-  P.RootWidth = DisplayWidth(X.Dpy, X.Scr);
-  P.RootHeight = DisplayHeight(X.Dpy, X.Scr);
+  P.RootWidth = DisplayWidth(X11.Dpy, X11.Scr);
+  P.RootHeight = DisplayHeight(X11.Dpy, X11.Scr);
   return P;
 }
 
@@ -244,7 +244,7 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   if (!Matched) {
     close(Fd);
   } else {
-    C.PixelOf = Match;
+    C.PixelStreamOf = Match;
     C.PixelStreams = NewStreams(TSession::Pixels);
     C.PixelStreams->Connect(Fd, Pixels.Nodes);
   }
@@ -254,7 +254,7 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
 
 // The dialog's parent: the program's first window, its main one.
 static std::string ParentWindow() {
-  for (auto& [Id, W] : X.Wins)
+  for (auto& [Id, W] : X11.Wins)
     if (W->Mapped && !W->Gone) {
       char Text[32];
       std::snprintf(Text, sizeof Text, "x11:%lx", static_cast<unsigned long>(Id));
@@ -279,7 +279,7 @@ static void EndSession(TSession Session) {
     C.PixelStreams = nullptr;
     delete C.PixelPortal;  // closing the portal's connection ends the session
     C.PixelPortal = nullptr;
-    C.PixelOf.clear();
+    C.PixelStreamOf.clear();
     return;
   }
   delete C.Streams;
@@ -289,7 +289,7 @@ static void EndSession(TSession Session) {
   C.Map = {};
   C.MonitorIds.clear();
   C.Tracker.Reset();
-  C.Pending = false;
+  C.MovementWaiting = false;
 }
 
 // What the policy asked for. A session begun here may fail at once (no
@@ -386,8 +386,8 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
 static TFrameView FrameOf(int Stream) {
   const TScreenCast& C = Cast;
   if (!C.Sharing.SeparatePixels()) return C.Streams ? C.Streams->Frame(Stream) : TFrameView{};
-  if (!C.PixelStreams || Stream < 0 || Stream >= static_cast<int>(C.PixelOf.size())) return {};
-  return C.PixelStreams->Frame(C.PixelOf[Stream]);
+  if (!C.PixelStreams || Stream < 0 || Stream >= static_cast<int>(C.PixelStreamOf.size())) return {};
+  return C.PixelStreams->Frame(C.PixelStreamOf[Stream]);
 }
 
 static void ServeStreams() {
@@ -405,7 +405,7 @@ static bool HaveFrames() {
   if (!C.Streams) return false;
   TFramePoint Under;
   if (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data) return false;
-  return C.Map.ToFrame(C.Queued.x, C.Queued.y, Under) && FrameOf(Under.Stream).Data;
+  return C.Map.ToFrame(C.MovementAt.x, C.MovementAt.y, Under) && FrameOf(Under.Stream).Data;
 }
 
 static void Read() {
@@ -420,7 +420,7 @@ static void Read() {
   long long Deadline = C.Sharing.Deadline();
   if ((Deadline >= 0 && Now() >= Deadline) || C.Sharing.WatchesStreams()) {
     // Frames awaited: a movement's, or a session's first.
-    bool Waiting = (C.Pending && !HaveFrames()) ||
+    bool Waiting = (C.MovementWaiting && !HaveFrames()) ||
                    (C.Sharing.AwaitingFirstFrame() && (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data));
     long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
     if (C.Streams) C.Streams->Counts(Frames, PointerOnly, Corrupted, Copies);
@@ -430,25 +430,25 @@ static void Read() {
   Perform();
 }
 
-static bool Pending() { return Cast.Pending && Cast.Sharing.Measuring() && HaveFrames(); }
+static bool Pending() { return Cast.MovementWaiting && Cast.Sharing.Measuring() && HaveFrames(); }
 
 static bool Next(EVENTMSG& Message) {
   if (!Pending()) return false;
   TScreenCast& C = Cast;
-  C.Pending = false;
+  C.MovementWaiting = false;
   Message = {};
   Message.message = WM_MOUSEMOVE;
-  Message.paramL = static_cast<UINT>(C.Queued.x);  // already in screen coordinates
-  Message.paramH = static_cast<UINT>(C.Queued.y);
-  Message.time = C.QueuedTime;
+  Message.paramL = static_cast<UINT>(C.MovementAt.x);  // already in screen coordinates
+  Message.paramH = static_cast<UINT>(C.MovementAt.y);
+  Message.time = C.MovementTime;
   return true;
 }
 
 static bool CursorPos(int& PointerX, int& PointerY) {
   const TScreenCast& C = Cast;
-  if (!C.Known) return XCursorPos(PointerX, PointerY);  // none streamed yet
-  PointerX = C.Last.x;
-  PointerY = C.Last.y;
+  if (!C.PointerKnown) return XCursorPos(PointerX, PointerY);  // none streamed yet
+  PointerX = C.PointerAt.x;
+  PointerY = C.PointerAt.y;
   return true;
 }
 

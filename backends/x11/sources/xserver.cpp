@@ -10,7 +10,7 @@ bool XCursorPos(int& PointerX, int& PointerY) {
   Window RootRet, Child;
   int RootX = 0, RootY = 0, WinX, WinY;
   unsigned Mask;
-  if (!XQueryPointer(X.Dpy, X.Root, &RootRet, &Child, &RootX, &RootY, &WinX, &WinY, &Mask))
+  if (!XQueryPointer(X11.Dpy, X11.Root, &RootRet, &Child, &RootX, &RootY, &WinX, &WinY, &Mask))
     return false;  // the pointer is on another screen
   PointerX = RootX - Primary.X;
   PointerY = RootY - Primary.Y;
