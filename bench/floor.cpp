@@ -14,7 +14,7 @@ static double Seconds(Clock::time_point From) {
 }
 
 double FloorSeconds(TPoint P) {
-  Display* D = x11::X.Dpy;
+  Display* D = x11::X11.Dpy;
   int S = DefaultScreen(D);
   Window R = RootWindow(D, S);
   unsigned W = static_cast<unsigned>(DisplayWidth(D, S)),

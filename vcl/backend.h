@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,30 @@ struct TWindowEvent {
   TRect PaintRect;
 };
 
+// A disabled window (SetWindowEnabled false, as a modal window leaves the
+// others) takes no input from the user: no mouse events, menu choices or
+// close requests; paints and its geometry still reach it. Every back end
+// filters its window events with this one rule.
+constexpr bool IsUserInput(TEventKind Kind) {
+  return Kind == TEventKind::Close || Kind == TEventKind::MouseMove ||
+         Kind == TEventKind::MouseDown || Kind == TEventKind::MouseUp ||
+         Kind == TEventKind::MenuChoose;
+}
+constexpr bool ReachesWindow(TEventKind Kind, bool WindowEnabled) {
+  return WindowEnabled || !IsUserInput(Kind);
+}
+
 // Start-up and shut-down, each once, from the application object's own
 // (TApplication::Initialize, DoneApplication). StartUp makes everything the
 // back end needs (on X11: the connection, its atoms, the pixel format, the
-// monitors watched, the fonts, the wake-up pipe, the screen source); nothing
-// is set up on first use, so every other call here, and every Windows API
-// call of winapi/winapi.h, comes after it. A start-up that fails is fatal.
-// ShutDown comes after the last window is freed and releases it all.
+// monitors watched, the fonts, the menu bar's height, the icon, the drawing
+// GC and Xft draw, the wake-up pipe, the screen source); nothing is set up
+// on first use, so every other call here, and every Windows API call of
+// winapi/winapi.h, comes after it: one before it fails (the headless back
+// end refuses it). The diagnostics calls below are the exception: they work
+// before and during start-up. A start-up that fails is fatal. ShutDown
+// comes after the last window is freed and releases all of it, so that a
+// later StartUp begins afresh.
 void StartUp();
 void ShutDown();
 
@@ -151,6 +169,21 @@ TTextMetrics FontMetrics(const TFontSpec& Font);
 // event or a recorded input event for the hook) and returns false when none
 // is pending; WaitMessage blocks until one is; WakeUp makes a waiting
 // WaitMessage return. WakeUp must be safe to call from a signal handler.
+//
+// Input waits for the hook procedure merged as the system's input queue
+// merges it: a movement that comes while the newest input still waiting is
+// a movement replaces that one, so a backlog of movements never makes the
+// readout lag, and keys, buttons and a movement between them keep their
+// order. QueueInput is that rule; every back end's input queue goes
+// through it.
+template <class TInput, class TIsMovement>
+void QueueInput(std::deque<TInput>& Waiting, const TInput& Input, TIsMovement IsMovement) {
+  if (IsMovement(Input) && !Waiting.empty() && IsMovement(Waiting.back()))
+    Waiting.back() = Input;
+  else
+    Waiting.push_back(Input);
+}
+
 bool ProcessMessage();
 void WaitMessage();
 void WakeUp();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vcl/backend.h"
+#include "vcl/library.h"
 
 namespace {
 
@@ -56,9 +57,8 @@ void vcl::Alert(const char* Format, ...) {
 // A fault met while ending (the message window's own connection failing, an
 // X error from the hook's removal) ends the process at once: one report only.
 void vcl::Fatal(const char* Format, ...) {
-  static bool Ending = false;
-  if (Ending) backend::EndProgram("");
-  Ending = true;
+  if (Library.FatalEnding) backend::EndProgram("");
+  Library.FatalEnding = true;
   va_list Args;
   va_start(Args, Format);
   std::string Message = Formatted(Format, Args);

@@ -5,6 +5,7 @@
 
 #include "vcl/diagnostics.h"
 #include "vcl/formreader.h"
+#include "vcl/library.h"
 
 #ifdef _WIN32
 HINSTANCE HInstance = GetModuleHandleA(nullptr);
@@ -27,10 +28,6 @@ struct TStartUp {
 } StartUp;
 }  // namespace
 
-namespace {
-bool BackEndStarted = false;
-}  // namespace
-
 void DoneApplication() {
   if (Application != nullptr) {
     Application->DestroyForms();
@@ -39,16 +36,16 @@ void DoneApplication() {
   }
   delete Screen;
   Screen = nullptr;
-  if (BackEndStarted) {
-    BackEndStarted = false;
+  if (vcl::Library.BackEndStarted) {
+    vcl::Library.BackEndStarted = false;
     backend::ShutDown();
   }
 }
 
 void TApplication::Initialize() {
-  if (BackEndStarted) return;
+  if (vcl::Library.BackEndStarted) return;
   backend::StartUp();
-  BackEndStarted = true;
+  vcl::Library.BackEndStarted = true;
 }
 
 namespace {
@@ -463,10 +460,8 @@ namespace {
 // A request to end from outside (Ctrl+C, kill, a closed terminal). The
 // handler only notes it and wakes the loop; the loop then closes the main
 // form, so shutdown runs its usual course and the hook is removed.
-volatile std::sig_atomic_t QuitSignal = 0;
-
 extern "C" void NoteQuitSignal(int Signal) {
-  QuitSignal = Signal;
+  vcl::Library.QuitSignal = Signal;
   backend::WakeUp();
 }
 
@@ -488,8 +483,8 @@ void TApplication::Run() {
 }
 
 bool TApplication::TakeQuitSignal() {
-  if (QuitSignal == 0) return false;
-  QuitSignal = 0;
+  if (vcl::Library.QuitSignal == 0) return false;
+  vcl::Library.QuitSignal = 0;
   return true;
 }
 

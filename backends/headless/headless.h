@@ -25,7 +25,11 @@ namespace headless {
 // Forgets everything a test set up or the program did: a 1024x768 screen of
 // white at 96 pixels per inch, no reads, no hooks, no windows, no queued
 // messages, no reports or alerts, no added form definitions, pointer at
-// (0, 0). All of it lives in one state (state.h), so nothing escapes this.
+// (0, 0). All of it lives in one state (state.h), so nothing escapes this;
+// only whether the back end is started (backend::StartUp) stays as it was.
+// Every call of the back end and of the Windows API but the diagnostics
+// ones needs it started, as on a real system: one made before StartUp or
+// after ShutDown is said on stderr and aborts.
 void Reset();
 
 // The calls a test may want in order, as short lines such as
@@ -80,7 +84,9 @@ void RefuseHooks(bool Refuse);
 // Calls the installed journal-record hook at once, as the system would.
 LRESULT CallHook(int Code, WPARAM wParam, LPARAM lParam);
 // Queues an input event; the message loop delivers it to the installed hook
-// (HC_ACTION with an EVENTMSG). A movement also moves the pointer.
+// (HC_ACTION with an EVENTMSG). A movement also moves the pointer. A
+// movement posted right after another, with nothing posted between, replaces
+// it, as the systems' input queues merge them (backend::QueueInput).
 void PostInput(UINT Message, int X = 0, int Y = 0);
 struct TNextHookCall {
   HHOOK Hook;
@@ -132,6 +138,9 @@ backend::WindowId FindWindowByCaption(const std::string& Caption);
 // Queues an action run by ProcessMessage, one per call, in order.
 void Post(std::function<void()> Action);
 void PostWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
+// What the loop does with a posted window event: delivers it, unless it is
+// the user's input to a disabled window (backend::ReachesWindow).
+void DeliverWindowEvent(backend::WindowId Window, const backend::TWindowEvent& Event);
 // Number of times ProcessMessage has handled something.
 int MessagesProcessed();
 
@@ -143,12 +152,16 @@ const std::vector<std::string>& Reports();
 const std::vector<std::string>& Alerts();
 // backend::EndProgram removes the hooks, keeps its alert and ends the process
 // with status 1, as the real back ends do: tests observe it with EXPECT_EXIT.
+// WhileEnding runs inside it, after the hooks are gone and before the alert,
+// where a real back end's own requests may fail in turn.
+void WhileEnding(std::function<void()> Fault);
 
 // A form definition a test adds beside those built into the program.
 void AddFormResource(const std::string& Name, const std::string& Text);
 
 // Text metrics of the simulated fonts: each character is (5|H|+4)/8 pixels
-// wide and a line is |H|+2 pixels high, for a font of height H.
-int CharWidth(int Height);
+// wide, one more in bold, and a line is |H|+2 pixels high, for a font of
+// height H: a change of style changes a text's width, as in real faces.
+int CharWidth(int Height, TFontStyles Style = {});
 
 }  // namespace headless

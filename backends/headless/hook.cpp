@@ -15,14 +15,6 @@ LRESULT CallHook(int Code, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-void PostInput(UINT Message, int X, int Y) {
-  Post([Message, X, Y] {
-    if (Message == WM_MOUSEMOVE) SetCursorPos(X, Y);
-    EVENTMSG Event{Message, static_cast<UINT>(X), static_cast<UINT>(Y), 0, nullptr};
-    CallHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
-  });
-}
-
 const std::vector<TNextHookCall>& NextHookCalls() { return Desktop().NextHookCalls; }
 void SetNextHookResult(LRESULT Result) { Desktop().NextHookResult = Result; }
 int UnhookCalls() { return Desktop().UnhookCalls; }
@@ -30,9 +22,10 @@ int UnhookCalls() { return Desktop().UnhookCalls; }
 }  // namespace headless
 
 using headless::state::Desktop;
+using headless::state::Started;
 
 HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId) {
-  auto& D = Desktop();
+  auto& D = Started("SetWindowsHookExA");
   D.ApiLog.push_back("SetWindowsHookExA");
   headless::TInstalledHook Hook{nullptr, idHook, lpfn, hmod, dwThreadId};
   bool Accepted = !D.RefuseHooks && idHook == WH_JOURNALRECORD && lpfn != nullptr;
@@ -45,12 +38,12 @@ HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD 
 }
 
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam) {
-  Desktop().NextHookCalls.push_back({hhk, nCode, wParam, lParam});
+  Started("CallNextHookEx").NextHookCalls.push_back({hhk, nCode, wParam, lParam});
   return Desktop().NextHookResult;
 }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
-  auto& D = Desktop();
+  auto& D = Started("UnhookWindowsHookEx");
   ++D.UnhookCalls;
   D.ApiLog.push_back("UnhookWindowsHookEx");
   for (auto It = D.Hooks.begin(); It != D.Hooks.end(); ++It)

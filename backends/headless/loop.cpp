@@ -8,11 +8,23 @@ namespace headless {
 
 using state::Desktop;
 
-void Post(std::function<void()> Action) { Desktop().Queue.push_back(std::move(Action)); }
+void Post(std::function<void()> Action) { Desktop().Queue.push_back({std::move(Action)}); }
+
+void DeliverWindowEvent(backend::WindowId W, const backend::TWindowEvent& Event) {
+  if (backend::ReachesWindow(Event.Kind, Window(W).Enabled)) vcl::DispatchWindowEvent(W, Event);
+}
 
 void PostWindowEvent(backend::WindowId W, const backend::TWindowEvent& Event) {
-  Post([W, Event] {
-    if (Window(W).Enabled || Event.Kind == backend::TEventKind::Paint) vcl::DispatchWindowEvent(W, Event);
+  Post([W, Event] { DeliverWindowEvent(W, Event); });
+}
+
+// Merged with the newest message when both are movements, as on the real
+// systems; a test's own action between them keeps them apart.
+void PostInput(UINT Message, int X, int Y) {
+  state::TMessage Input{nullptr, true,
+                        EVENTMSG{Message, static_cast<UINT>(X), static_cast<UINT>(Y), 0, nullptr}};
+  backend::QueueInput(Desktop().Queue, Input, [](const state::TMessage& M) {
+    return M.Input && M.Event.message == WM_MOUSEMOVE;
   });
 }
 
@@ -22,16 +34,23 @@ int MessagesProcessed() { return Desktop().MessagesProcessed; }
 }  // namespace headless
 
 using headless::state::Desktop;
+using headless::state::Started;
 
 namespace backend {
 
 bool ProcessMessage() {
-  auto& D = Desktop();
+  auto& D = Started("ProcessMessage");
   if (!D.Queue.empty()) {
-    auto Action = std::move(D.Queue.front());
+    headless::state::TMessage M = std::move(D.Queue.front());
     D.Queue.pop_front();
     ++D.MessagesProcessed;
-    Action();
+    if (!M.Input) {
+      M.Action();
+      return true;
+    }
+    if (M.Event.message == WM_MOUSEMOVE)
+      headless::SetCursorPos(static_cast<int>(M.Event.paramL), static_cast<int>(M.Event.paramH));
+    headless::CallHook(HC_ACTION, 0, reinterpret_cast<LPARAM>(&M.Event));
     return true;
   }
   for (auto& [Id, W] : D.Windows)
@@ -46,7 +65,7 @@ bool ProcessMessage() {
 void WaitMessage() {
   // Nothing else can post here: a test that waits on an empty queue would
   // hang, so it is a fault of the test.
-  for (const auto& [Id, W] : Desktop().Windows)
+  for (const auto& [Id, W] : Started("WaitMessage").Windows)
     if (W.Dirty && W.Visible && W.Alive) return;
   if (Desktop().Queue.empty()) {
     std::fprintf(stderr, "headless: the program waits for a message and none is queued\n");
@@ -54,9 +73,23 @@ void WaitMessage() {
   }
 }
 
-void StartUp() { Desktop().ApiLog.push_back("StartUp"); }
-void ShutDown() { Desktop().ApiLog.push_back("ShutDown"); }
+// Each once, as the contract says; a second start-up without a shut-down
+// between is refused like any call out of turn. A hook still installed goes
+// with the shut-down, as on the real systems.
+void StartUp() {
+  auto& D = Desktop();
+  if (D.Started) headless::state::Refuse("StartUp called again without a ShutDown between");
+  D.Started = true;
+  D.ApiLog.push_back("StartUp");
+}
 
-void WakeUp() {}
+void ShutDown() {
+  auto& D = Started("ShutDown");
+  D.Hooks.clear();
+  D.Started = false;
+  D.ApiLog.push_back("ShutDown");
+}
+
+void WakeUp() { Started("WakeUp"); }
 
 }  // namespace backend

@@ -3,19 +3,24 @@
 
 #include "backends/headless/state.h"
 
-int headless::CharWidth(int Height) { return (5 * std::abs(Height) + 4) / 8; }
+int headless::CharWidth(int Height, TFontStyles Style) {
+  return (5 * std::abs(Height) + 4) / 8 + (Style.Contains(fsBold) ? 1 : 0);
+}
 
 using headless::Window;
 using headless::state::Desktop;
+using headless::state::Started;
 
 namespace backend {
 
 void InvalidateRect(WindowId W, const TRect& Rect) {
+  Started("InvalidateRect");
   Window(W).Dirty = true;
   Window(W).Invalidated.push_back(Rect);
 }
 
 void UpdateWindowNow(WindowId W) {
+  Started("UpdateWindowNow");
   auto& S = Window(W);
   if (!S.Dirty || !S.Visible || !S.Alive) return;
   S.Dirty = false;
@@ -31,18 +36,22 @@ void UpdateWindowNow(WindowId W) {
   Desktop().Painting = Outer;
 }
 
-void FillRect(WindowId, const TRect&, TColor) {}
+void FillRect(WindowId, const TRect&, TColor) { Started("FillRect"); }
 
 void PaintText(WindowId W, int X, int Y, const TRect&, const std::string& Text, const TFontSpec& Font) {
+  Started("PaintText");
   if (Desktop().Painting != W) return;
   Window(W).LastPaintTexts.push_back({X, Y, Text, Font});
 }
 
 TSize TextExtent(const TFontSpec& Font, const std::string& Text) {
-  return {headless::CharWidth(Font.Height) * static_cast<int>(Text.size()), std::abs(Font.Height) + 2};
+  Started("TextExtent");
+  return {headless::CharWidth(Font.Height, Font.Style) * static_cast<int>(Text.size()),
+          std::abs(Font.Height) + 2};
 }
 
 TTextMetrics FontMetrics(const TFontSpec& Font) {
+  Started("FontMetrics");
   int H = std::abs(Font.Height);
   return {H, 2, H + 2};
 }

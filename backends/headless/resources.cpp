@@ -7,7 +7,7 @@ void headless::AddFormResource(const std::string& Name, const std::string& Text)
 }
 
 bool backend::LoadFormResource(const std::string& Name, std::string& Text) {
-  const auto& Added = headless::state::Desktop().FormResources;
+  const auto& Added = headless::state::Started("LoadFormResource").FormResources;
   auto It = Added.find(Name);
   if (It != Added.end()) {
     Text = It->second;

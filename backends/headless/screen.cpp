@@ -1,4 +1,7 @@
 // The simulated screen: pixels, metrics and the pointer.
+#include <cstdio>
+#include <cstdlib>
+
 #include "backends/headless/state.h"
 
 namespace headless {
@@ -6,6 +9,18 @@ namespace headless {
 namespace state {
 TDesktop& Desktop() {
   static TDesktop D;
+  return D;
+}
+
+void Refuse(const std::string& Fault) {
+  std::fprintf(stderr, "headless: %s\n", Fault.c_str());
+  std::abort();
+}
+
+TDesktop& Started(const char* Call) {
+  TDesktop& D = Desktop();
+  if (!D.Started)
+    Refuse(std::string(Call) + " called before backend::StartUp (a real back end would fail)");
   return D;
 }
 
@@ -23,7 +38,13 @@ using state::Desktop;
 // A device context for the whole screen; the only one GetPixel reads.
 static HDC const ScreenDC = reinterpret_cast<HDC>(std::intptr_t{0x5C});
 
-void Reset() { Desktop() = state::TDesktop{}; }
+// The back end stays started or not: the component layer, which started it,
+// knows no reset.
+void Reset() {
+  bool Started = Desktop().Started;
+  Desktop() = state::TDesktop{};
+  Desktop().Started = Started;
+}
 
 const std::vector<std::string>& ApiLog() { return Desktop().ApiLog; }
 
@@ -70,15 +91,19 @@ TPoint CursorPos() { return Desktop().Cursor; }
 }  // namespace headless
 
 using headless::state::Desktop;
+using headless::state::Started;
 
 HDC WINAPI GetDC(HWND hWnd) {
-  Desktop().ApiLog.push_back("GetDC");
+  Started("GetDC").ApiLog.push_back("GetDC");
   return hWnd == nullptr ? headless::ScreenDC : nullptr; }
 
-int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC == headless::ScreenDC ? 1 : 0; }
+int WINAPI ReleaseDC(HWND, HDC hDC) {
+  Started("ReleaseDC");
+  return hDC == headless::ScreenDC ? 1 : 0;
+}
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
-  auto& D = Desktop();
+  auto& D = Started("GetPixel");
   if (D.PixelReadCallback) D.PixelReadCallback(x, y);
   COLORREF Value = CLR_INVALID;
   const COLORREF* Slot = headless::state::PixelAt(x, y);
@@ -88,17 +113,18 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
-  auto& D = Desktop();
+  auto& D = Started("GetSystemMetrics");
   int Value = nIndex == SM_CXSCREEN ? D.Width : nIndex == SM_CYSCREEN ? D.Height : 0;
   D.Trace.push_back({headless::TTraceEntry::Metrics, 0, 0, nIndex, static_cast<COLORREF>(Value)});
   return Value;
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+  Started("GetCursorPos");
   if (lpPoint == nullptr) return 0;
   lpPoint->x = Desktop().Cursor.X;
   lpPoint->y = Desktop().Cursor.Y;
   return 1;
 }
 
-int backend::ScreenPixelsPerInch() { return Desktop().PixelsPerInch; }
+int backend::ScreenPixelsPerInch() { return Started("ScreenPixelsPerInch").PixelsPerInch; }

@@ -177,7 +177,7 @@ int EndOnLostConnection(Display*) { _exit(0); }
 // recording end when the program does) and a reader of our stderr sees its
 // end when the program ends.
 void ShowAlertWindow(const std::string& Message) {
-  std::string Name = X.Dpy ? DisplayString(X.Dpy) : "";
+  std::string Name = X11.Dpy ? DisplayString(X11.Dpy) : "";
   pid_t First = fork();
   if (First < 0) return;
   if (First > 0) {

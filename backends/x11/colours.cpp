@@ -4,47 +4,27 @@
 
 namespace x11 {
 
-static TChannel ChannelOf(unsigned long Mask) {
-  TChannel C{Mask, 0, 0};
-  if (Mask == 0) return C;
-  while (!((Mask >> C.Shift) & 1)) ++C.Shift;
-  C.Max = Mask >> C.Shift;
-  return C;
-}
-
-// 0..255 to the channel's range and place, and back, both rounded.
-static unsigned long ToChannel(unsigned V, const TChannel& C) {
-  return C.Max ? ((V * C.Max + 127) / 255) << C.Shift : 0;
-}
-
-static unsigned FromChannel(unsigned long Pixel, const TChannel& C) {
-  return C.Max ? static_cast<unsigned>((((Pixel & C.Mask) >> C.Shift) * 255 + C.Max / 2) / C.Max)
-               : 0;
-}
-
 void ReadPixelFormat() {
-  X.TrueColour = X.Vis->c_class == TrueColor || X.Vis->c_class == DirectColor;
-  X.Red = ChannelOf(X.Vis->red_mask);
-  X.Green = ChannelOf(X.Vis->green_mask);
-  X.Blue = ChannelOf(X.Vis->blue_mask);
-  if (!X.TrueColour)
+  X11.TrueColour = X11.Vis->c_class == TrueColor || X11.Vis->c_class == DirectColor;
+  X11.Format = PixelFormatOf(X11.Vis->red_mask, X11.Vis->green_mask, X11.Vis->blue_mask);
+  if (!X11.TrueColour)
     vcl::Warn("the root visual is not TrueColor; pixel colours are read through the colormap");
 }
 
-unsigned long PixelOf(std::uint32_t Rgb) {
+unsigned long PixelValueOf(std::uint32_t Rgb) {
   unsigned R = Rgb & 0xFF, G = (Rgb >> 8) & 0xFF, B = (Rgb >> 16) & 0xFF;
-  if (X.TrueColour) return ToChannel(R, X.Red) | ToChannel(G, X.Green) | ToChannel(B, X.Blue);
+  if (X11.TrueColour) return PixelOfRgb(X11.Format, Rgb);
   XColor C{};
   C.red = static_cast<unsigned short>(R * 257);
   C.green = static_cast<unsigned short>(G * 257);
   C.blue = static_cast<unsigned short>(B * 257);
-  if (!XAllocColor(X.Dpy, X.Cmap, &C)) return BlackPixel(X.Dpy, X.Scr);
+  if (!XAllocColor(X11.Dpy, X11.Cmap, &C)) return BlackPixel(X11.Dpy, X11.Scr);
   return C.pixel;
 }
 
 XftColor XftColorOf(std::uint32_t Rgb) {
   XftColor C;
-  C.pixel = PixelOf(Rgb);
+  C.pixel = PixelValueOf(Rgb);
   C.color.red = static_cast<unsigned short>((Rgb & 0xFF) * 257);
   C.color.green = static_cast<unsigned short>(((Rgb >> 8) & 0xFF) * 257);
   C.color.blue = static_cast<unsigned short>(((Rgb >> 16) & 0xFF) * 257);
@@ -53,14 +33,13 @@ XftColor XftColorOf(std::uint32_t Rgb) {
 }
 
 COLORREF ColorRefOf(unsigned long Pixel) {
-  if (!X.TrueColour) {
+  if (!X11.TrueColour) {
     XColor C;
     C.pixel = Pixel;
-    XQueryColor(X.Dpy, X.Cmap, &C);
+    XQueryColor(X11.Dpy, X11.Cmap, &C);
     return (C.red >> 8) | (C.green & 0xFF00) | (static_cast<COLORREF>(C.blue >> 8) << 16);
   }
-  return FromChannel(Pixel, X.Red) | FromChannel(Pixel, X.Green) << 8 |
-         FromChannel(Pixel, X.Blue) << 16;
+  return RgbOfPixel(X11.Format, Pixel);
 }
 
 }  // namespace x11

@@ -13,7 +13,7 @@ namespace x11 {
 // Every X error ends the program: the only requests of ours that may fail in
 // the normal run of things, the pixel reads, take their errors themselves.
 static int OnXError(Display* D, XErrorEvent* E) {
-  if (D != X.Dpy) X.Dying = true;  // the recording connection itself failed: leave it alone
+  if (D != X11.Dpy) X11.Dying = true;  // the recording connection itself failed: leave it alone
   char Text[256] = "";
   XGetErrorText(D, E->error_code, Text, sizeof Text);
   char Request[64];
@@ -25,7 +25,7 @@ static int OnXError(Display* D, XErrorEvent* E) {
 }
 
 static int OnXIOError(Display* D) {
-  X.Dying = true;  // no request may go to the lost server, not even to remove the hook
+  X11.Dying = true;  // no request may go to the lost server, not even to remove the hook
   vcl::Fatal("lost the connection to X display \"%s\"", DisplayString(D));
 }
 
@@ -48,10 +48,10 @@ void backend::ShowAlert(const std::string& Message) { ShowAlertWindow(Message); 
 // connection is cut, so the server stops recording even when the main
 // connection is lost.
 void backend::EndProgram(const std::string& Alert) {
-  if (!X.Dying) {
-    X.Dying = true;
-    X.HookProc = nullptr;
-    if (X.Source) X.Source->Abandon();
+  if (!X11.Dying) {
+    X11.Dying = true;
+    X11.HookProc = nullptr;
+    if (X11.Source) X11.Source->Abandon();
   }
   std::fflush(stderr);
   if (!Alert.empty()) ShowAlertWindow(Alert);

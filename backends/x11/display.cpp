@@ -27,8 +27,8 @@ static void InternAtoms() {
   char* Text[std::size(Names)];
   Atom Atoms[std::size(Names)];
   for (std::size_t I = 0; I < std::size(Names); ++I) Text[I] = const_cast<char*>(Names[I].first);
-  XInternAtoms(X.Dpy, Text, static_cast<int>(std::size(Names)), False, Atoms);  // one round trip
-  for (std::size_t I = 0; I < std::size(Names); ++I) X.Atoms.*(Names[I].second) = Atoms[I];
+  XInternAtoms(X11.Dpy, Text, static_cast<int>(std::size(Names)), False, Atoms);  // one round trip
+  for (std::size_t I = 0; I < std::size(Names); ++I) X11.Atoms.*(Names[I].second) = Atoms[I];
 }
 
 }  // namespace x11
@@ -36,35 +36,40 @@ static void InternAtoms() {
 using namespace x11;
 
 void backend::StartUp() {
-  if (X.Dpy) return;
-  X.Dpy = XOpenDisplay(nullptr);
-  if (!X.Dpy) vcl::Fatal("cannot open X display \"%s\"", XDisplayName(nullptr));
+  if (X11.Dpy) return;
+  X11.Dpy = XOpenDisplay(nullptr);
+  if (!X11.Dpy) vcl::Fatal("cannot open X display \"%s\"", XDisplayName(nullptr));
   InstallErrorHandlers();
-  X.Scr = DefaultScreen(X.Dpy);
-  X.Root = RootWindow(X.Dpy, X.Scr);
-  X.Vis = DefaultVisual(X.Dpy, X.Scr);
-  X.Cmap = DefaultColormap(X.Dpy, X.Scr);
-  X.Depth = DefaultDepth(X.Dpy, X.Scr);
+  X11.Scr = DefaultScreen(X11.Dpy);
+  X11.Root = RootWindow(X11.Dpy, X11.Scr);
+  X11.Vis = DefaultVisual(X11.Dpy, X11.Scr);
+  X11.Cmap = DefaultColormap(X11.Dpy, X11.Scr);
+  X11.Depth = DefaultDepth(X11.Dpy, X11.Scr);
   InternAtoms();
   ReadPixelFormat();
   WatchScreenChanges();
-  X.PixelsPerInch = ReadPixelsPerInch();
+  X11.PixelsPerInch = ReadPixelsPerInch();
   StartFonts();
+  X11.MenuBarHeight = MeasureMenuBar();
+  X11.Icon = LoadIcon();
+  StartPainter();
   MakeWakePipe();
   SetUpPixelReads();
-  X.Source = &Source();
+  X11.Source = &Source();
 }
 
 // After the last window is freed: a hook still installed is removed, and
 // everything StartUp made is released, so a new start-up begins afresh.
 void backend::ShutDown() {
-  if (!X.Dpy) return;
-  if (X.HookProc) {
-    X.HookProc = nullptr;
-    X.Source->Stop();
+  if (!X11.Dpy) return;
+  if (X11.HookProc) {
+    X11.HookProc = nullptr;
+    X11.Source->Stop();
   }
+  for (auto& [Shape, Made] : X11.Cursors) XFreeCursor(X11.Dpy, Made);
+  StopPainter();
   CloseFonts();
   CloseWakePipe();
-  XCloseDisplay(X.Dpy);
-  X = TX11{};
+  XCloseDisplay(X11.Dpy);
+  X11 = TX11{};
 }

@@ -13,7 +13,17 @@ namespace x11 {
 
 static const unsigned DoubleClickMs = 500;
 
-static void Dispatch(Window Id, const TWindowEvent& E) { vcl::DispatchWindowEvent(Id, E); }
+// Every window event goes out here: user input only to an enabled window.
+static void Dispatch(Window Id, const TWindowEvent& E) {
+  TWin* W = FindWin(Id);
+  if (W && backend::ReachesWindow(E.Kind, W->Enabled)) vcl::DispatchWindowEvent(Id, E);
+}
+
+// Whether a disabled window ignores the X event at once: a press on its menu
+// bar must not even highlight the item.
+static bool TakesInput(const TWin& W) {
+  return backend::ReachesWindow(TEventKind::MouseDown, W.Enabled);
+}
 
 static TShiftState ShiftStateOf(unsigned State) {
   TShiftState S;
@@ -48,30 +58,31 @@ static bool ButtonOf(unsigned X, TMouseButton& B) {
 static void Locate(TWin& W, int Width, int Height) {
   int Left, Top;
   Window Child;
-  XTranslateCoordinates(X.Dpy, W.Id, X.Root, 0, 0, &Left, &Top, &Child);
-  if (Width != W.W || Height != W.H) AddDamage(W, {0, 0, Width, Height});  // the new back buffer
-  W.X = Left;
-  W.Y = Top;
-  W.W = Width;
-  W.H = Height;
+  XTranslateCoordinates(X11.Dpy, W.Id, X11.Root, 0, 0, &Left, &Top, &Child);
+  if (Width != W.Width || Height != W.Height)
+    AddDamage(W, {0, 0, Width, Height});  // the new back buffer
+  W.Left = Left;
+  W.Top = Top;
+  W.Width = Width;
+  W.Height = Height;
   Window Id = W.Id;
   TWindowEvent Size;
   Size.Kind = TEventKind::Resize;
-  Size.Width = W.W;
-  Size.Height = W.H - W.MenuHeight;
+  Size.Width = W.Width;
+  Size.Height = W.Height - W.MenuHeight;
   Dispatch(Id, Size);
   TWin* Still = FindWin(Id);  // the handler may have freed it
   if (!Still) return;
-  const TMonitor& Primary = PrimaryMonitor();
+  TPoint Client = RootToScreen(Still->Left, Still->Top + Still->MenuHeight);
   TWindowEvent Place;
   Place.Kind = TEventKind::Move;
-  Place.X = Still->X - Primary.X;
-  Place.Y = Still->Y + Still->MenuHeight - Primary.Y;
+  Place.X = Client.X;
+  Place.Y = Client.Y;
   Dispatch(Id, Place);
 }
 
 static void OnButton(TWin& W, XButtonEvent& B) {
-  if (!W.Enabled) return;
+  if (!TakesInput(W)) return;
   Window Id = W.Id;
   bool Press = B.type == ButtonPress;
   if (B.y < W.MenuHeight || (!Press && W.MenuPressed >= 0)) {
@@ -82,7 +93,7 @@ static void OnButton(TWin& W, XButtonEvent& B) {
     } else {
       int Pressed = W.MenuPressed;
       W.MenuPressed = -1;
-      AddDamage(W, {0, 0, W.W, W.MenuHeight});
+      AddDamage(W, {0, 0, W.Width, W.MenuHeight});
       if (Item >= 0 && Item == Pressed) {
         PaintWin(Id);  // the bar looks released before the item's handler runs
         TWindowEvent E;
@@ -92,7 +103,7 @@ static void OnButton(TWin& W, XButtonEvent& B) {
       }
       return;
     }
-    AddDamage(W, {0, 0, W.W, W.MenuHeight});
+    AddDamage(W, {0, 0, W.Width, W.MenuHeight});
     return;
   }
   TMouseButton Button;
@@ -123,8 +134,8 @@ static void OnButton(TWin& W, XButtonEvent& B) {
 static void OnMotion(TWin& W, XMotionEvent& M) {
   // Only the newest position matters.
   XEvent Next;
-  while (XCheckTypedWindowEvent(X.Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
-  if (!W.Enabled || M.y < W.MenuHeight) return;
+  while (XCheckTypedWindowEvent(X11.Dpy, W.Id, MotionNotify, &Next)) M = Next.xmotion;
+  if (M.y < W.MenuHeight) return;
   TWindowEvent E;
   E.Kind = TEventKind::MouseMove;
   E.X = M.x;
@@ -152,8 +163,8 @@ void HandleWindowXEvent(XEvent& E) {
       OnMotion(*W, E.xmotion);
       break;
     case ClientMessage:
-      if (E.xclient.message_type == X.Atoms.WmProtocols &&
-          static_cast<Atom>(E.xclient.data.l[0]) == X.Atoms.WmDeleteWindow && W->Enabled) {
+      if (E.xclient.message_type == X11.Atoms.WmProtocols &&
+          static_cast<Atom>(E.xclient.data.l[0]) == X11.Atoms.WmDeleteWindow) {
         TWindowEvent C;
         C.Kind = TEventKind::Close;
         Dispatch(W->Id, C);
@@ -166,7 +177,7 @@ void HandleWindowXEvent(XEvent& E) {
         W->Mapped = false;
         TWindowEvent C;
         C.Kind = TEventKind::Close;
-        Dispatch(E.xdestroywindow.window, C);
+        vcl::DispatchWindowEvent(E.xdestroywindow.window, C);  // not the user's: even when disabled
       }
       break;
     default:

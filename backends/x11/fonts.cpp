@@ -24,10 +24,17 @@ static const char FontAliases[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-static std::map<std::string, XftFont*> Cache;
-
 void StartFonts() {
   if (!FcInit()) vcl::Fatal("cannot initialise fontconfig");
+  // A font we close is freed at once, not kept in Xft's cache of unused
+  // fonts (we keep our own for the whole run): Xft frees that cache only
+  // when the connection closes, after libXrender has forgotten it, and the
+  // record libXrender then makes anew outlives the connection: a later
+  // start-up whose connection reuses the address sent requests with a freed
+  // record's opcodes.
+  FcPattern* Settings = FcPatternCreate();
+  FcPatternAddInteger(Settings, XFT_MAX_UNREF_FONTS, 0);
+  if (!Settings || !XftDefaultSet(X11.Dpy, Settings)) vcl::Fatal("cannot set up Xft");
   if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
                                       reinterpret_cast<const FcChar8*>(FontAliases), FcTrue))
     vcl::Warn("cannot add the font alias for \"MS Sans Serif\"");
@@ -52,23 +59,23 @@ static XftFont* Open(const std::string& Name, double PixelSize, bool Bold, bool 
   FcPatternAddInteger(P, FC_WEIGHT, Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(P, FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, P, FcMatchPattern);
-  XftDefaultSubstitute(X.Dpy, X.Scr, P);
+  XftDefaultSubstitute(X11.Dpy, X11.Scr, P);
   FcResult Result;
   FcPattern* Match = FcFontMatch(nullptr, P, &Result);
-  static std::set<std::string> Warned;
+  std::set<std::string>& Warned = X11.Fonts.Warned;
   FcChar8* Family = nullptr;
   if (Match && FcPatternGetString(Match, FC_FAMILY, 0, &Family) == FcResultMatch &&
       !IsOwnFace(P, Family) && Warned.insert(Name).second)
     vcl::Warn("font \"%s\" not found; using \"%s\"", Name.c_str(),
               reinterpret_cast<char*>(Family));
   FcPatternDestroy(P);
-  XftFont* F = Match ? XftFontOpenPattern(X.Dpy, Match) : nullptr;
+  XftFont* F = Match ? XftFontOpenPattern(X11.Dpy, Match) : nullptr;
   if (!F) {
     if (Match) FcPatternDestroy(Match);
     if (Warned.insert(Name).second)
       vcl::Warn("cannot open font \"%s\"; using the default sans-serif face", Name.c_str());
     std::string Fallback = "sans-serif:pixelsize=" + std::to_string(PixelSize);
-    F = XftFontOpenName(X.Dpy, X.Scr, Fallback.c_str());
+    F = XftFontOpenName(X11.Dpy, X11.Scr, Fallback.c_str());
     if (!F) vcl::Fatal("cannot open any font, not even \"%s\"", Fallback.c_str());
   }
   return F;
@@ -80,6 +87,7 @@ XftFont* OpenFont(const TFontSpec& Font) {
   bool Bold = Font.Style.Contains(fsBold), Italic = Font.Style.Contains(fsItalic);
   std::string Key =
       Font.Name + '\n' + std::to_string(Font.Height) + (Bold ? "b" : "") + (Italic ? "i" : "");
+  std::map<std::string, XftFont*>& Cache = X11.Fonts.Open;
   auto I = Cache.find(Key);
   if (I != Cache.end()) return I->second;
   int Height = Font.Height == 0 ? -11 : Font.Height;
@@ -91,7 +99,7 @@ XftFont* OpenFont(const TFontSpec& Font) {
     int Cell = F->ascent + F->descent;
     if (Cell > 0 && Cell != Height) {
       XftFont* Sized = Open(Font.Name, static_cast<double>(Height) * Height / Cell, Bold, Italic);
-      XftFontClose(X.Dpy, F);
+      XftFontClose(X11.Dpy, F);
       F = Sized;
     }
   }
@@ -100,13 +108,13 @@ XftFont* OpenFont(const TFontSpec& Font) {
 }
 
 void CloseFonts() {
-  for (auto& [Key, F] : Cache) XftFontClose(X.Dpy, F);
-  Cache.clear();
+  for (auto& [Key, F] : X11.Fonts.Open) XftFontClose(X11.Dpy, F);
+  X11.Fonts = {};
 }
 
 TSize Extent(XftFont* F, const std::string& Utf8) {
   XGlyphInfo G{};
-  XftTextExtentsUtf8(X.Dpy, F, reinterpret_cast<const FcChar8*>(Utf8.data()),
+  XftTextExtentsUtf8(X11.Dpy, F, reinterpret_cast<const FcChar8*>(Utf8.data()),
                      static_cast<int>(Utf8.size()), &G);
   return {G.xOff, F->ascent + F->descent};
 }

@@ -4,17 +4,19 @@
 
 namespace x11 {
 
-static HHOOK const Handle = reinterpret_cast<HHOOK>(static_cast<std::uintptr_t>(0x4EC0));
+// What SetWindowsHookExA hands out for our one hook: any non-null value
+// serves, as there is never another.
+static HHOOK const OurHookHandle = reinterpret_cast<HHOOK>(static_cast<std::uintptr_t>(0x4EC0));
 
-bool InputPending() { return X.HookProc && X.Source->Pending(); }
+bool InputPending() { return X11.HookProc && X11.Source->Pending(); }
 
 // One input event to the hook procedure, on the program's one thread. What
 // the procedure reads of the screen is read from now on.
 void DeliverInput() {
   EVENTMSG M;
-  if (!InputPending() || !X.Source->Next(M)) return;
-  X.Source->StartFreshReads();
-  vcl::CallHookProcedure(X.HookProc, HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
+  if (!InputPending() || !X11.Source->Next(M)) return;
+  X11.Source->StartFreshReads();
+  vcl::CallHookProcedure(X11.HookProc, HC_ACTION, 0, reinterpret_cast<LPARAM>(&M));
 }
 
 static HHOOK Refuse(const std::string& Why) {
@@ -29,18 +31,18 @@ using namespace x11;
 HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD dwThreadId) {
   if (idHook != WH_JOURNALRECORD || !lpfn || dwThreadId != 0)
     return Refuse("only a journal-record hook for all threads is offered");
-  if (X.HookProc) return Refuse("a recording hook is already installed");
+  if (X11.HookProc) return Refuse("a recording hook is already installed");
   std::string Why;
-  if (!X.Source->Start(Why)) return Refuse(Why);
-  X.HookProc = lpfn;
-  return Handle;
+  if (!X11.Source->Start(Why)) return Refuse(Why);
+  X11.HookProc = lpfn;
+  return OurHookHandle;
 }
 
 LRESULT WINAPI CallNextHookEx(HHOOK, int, WPARAM, LPARAM) { return 0; }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
-  if (hhk != Handle || !X.HookProc) return 0;
-  X.HookProc = nullptr;
-  X.Source->Stop();
+  if (hhk != OurHookHandle || !X11.HookProc) return 0;
+  X11.HookProc = nullptr;
+  X11.Source->Stop();
   return 1;
 }

@@ -73,10 +73,14 @@ static bool Decode(const std::string& B, std::vector<unsigned long>& Out) {
   return true;
 }
 
-bool LoadIcon(std::vector<unsigned long>& Argb) {
+std::vector<unsigned long> LoadIcon() {
   std::string Bytes;
-  if (!FindEmbeddedResource("MAINICON", Bytes)) return Bad("the program holds no such resource");
-  return Decode(Bytes, Argb);
+  std::vector<unsigned long> Argb;
+  if (!FindEmbeddedResource("MAINICON", Bytes))
+    Bad("the program holds no such resource");
+  else if (!Decode(Bytes, Argb))
+    Argb.clear();
+  return Argb;
 }
 
 }  // namespace x11

@@ -15,12 +15,12 @@
 namespace x11 {
 
 void MakeWakePipe() {
-  if (pipe2(X.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+  if (pipe2(X11.WakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
     vcl::Fatal("cannot make the wake-up pipe: %s", std::strerror(errno));
 }
 
 void CloseWakePipe() {
-  for (int& Fd : X.WakePipe) {
+  for (int& Fd : X11.WakePipe) {
     if (Fd >= 0) close(Fd);
     Fd = -1;
   }
@@ -28,16 +28,16 @@ void CloseWakePipe() {
 
 static void DrainWakeups() {
   char Buffer[64];
-  while (read(X.WakePipe[0], Buffer, sizeof Buffer) > 0) {
+  while (read(X11.WakePipe[0], Buffer, sizeof Buffer) > 0) {
   }
 }
 
-static void Handle(XEvent& E) {
+static void HandleXEvent(XEvent& E) {
   if (HandleScreenXEvent(E)) return;
   HandleWindowXEvent(E);
 }
 
-static bool Pending() { return InputPending() || XPending(X.Dpy) > 0 || DirtyWin() != 0; }
+static bool Pending() { return InputPending() || XPending(X11.Dpy) > 0 || DirtyWin() != 0; }
 
 }  // namespace x11
 
@@ -46,19 +46,19 @@ using namespace x11;
 // Input and window events take turns, so that neither a moving pointer nor a
 // stream of window events can hold up the other.
 bool backend::ProcessMessage() {
-  X.Source->Read();
-  bool Events = XPending(X.Dpy) > 0;
-  if (InputPending() && !(Events && X.WindowsFirst)) {
-    X.WindowsFirst = true;
+  X11.Source->Read();
+  bool Events = XPending(X11.Dpy) > 0;
+  if (InputPending() && !(Events && X11.WindowsFirst)) {
+    X11.WindowsFirst = true;
     CheckScreenChanges();
     DeliverInput();
     return true;
   }
-  X.WindowsFirst = false;
+  X11.WindowsFirst = false;
   if (Events) {
     XEvent E;
-    XNextEvent(X.Dpy, &E);
-    Handle(E);
+    XNextEvent(X11.Dpy, &E);
+    HandleXEvent(E);
     return true;
   }
   if (Window W = DirtyWin()) {
@@ -69,13 +69,13 @@ bool backend::ProcessMessage() {
 }
 
 void backend::WaitMessage() {
-  X.Source->Read();
+  X11.Source->Read();
   if (Pending()) return;
   constexpr int Room = 8;
-  pollfd Fds[Room] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {X.WakePipe[0], POLLIN, 0}};
+  pollfd Fds[Room] = {{ConnectionNumber(X11.Dpy), POLLIN, 0}, {X11.WakePipe[0], POLLIN, 0}};
   nfds_t Count = 2;
   int TimeoutMs = -1;
-  Count += static_cast<nfds_t>(X.Source->PollFds(Fds + Count, Room - static_cast<int>(Count), TimeoutMs));
+  Count += static_cast<nfds_t>(X11.Source->PollFds(Fds + Count, Room - static_cast<int>(Count), TimeoutMs));
   while (poll(Fds, Count, TimeoutMs) < 0)
     if (errno != EINTR)
       vcl::Fatal("waiting for X events failed: %s", std::strerror(errno));
@@ -88,7 +88,7 @@ void backend::WaitMessage() {
 void backend::WakeUp() {
   int Saved = errno;
   char Byte = 1;
-  ssize_t Written = write(X.WakePipe[1], &Byte, 1);
+  ssize_t Written = write(X11.WakePipe[1], &Byte, 1);
   (void)Written;
   errno = Saved;
 }

@@ -7,7 +7,7 @@ namespace x11 {
 
 // The bar follows the screen's density (Xft.dpi) as the system's menus do:
 // its text, its padding and its height, all designed at 96 pixels per inch.
-static int Scaled(int Pixels) { return MulDiv(Pixels, backend::ScreenPixelsPerInch(), 96); }
+static int Scaled(int Pixels) { return MulDiv(Pixels, X11.PixelsPerInch, 96); }
 
 static int ItemPadding() { return Scaled(6); }  // each side of a caption
 
@@ -29,6 +29,11 @@ static std::string WithoutAccelerator(const std::string& Caption) {
   return Out;
 }
 
+int MeasureMenuBar() {
+  XftFont* F = OpenFont(MenuFont());
+  return F->ascent + F->descent + Scaled(6);
+}
+
 void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions) {
   XftFont* F = OpenFont(MenuFont());
   W.Menu.clear();
@@ -45,7 +50,7 @@ void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions) {
 void DrawMenuBar(TWin& W, XftDraw* D) {
   XftFont* F = OpenFont(MenuFont());
   XftColor Back = XftColorOf(ColorToRGB(clMenu));
-  XftDrawRect(D, &Back, 0, 0, static_cast<unsigned>(W.W), static_cast<unsigned>(W.MenuHeight));
+  XftDrawRect(D, &Back, 0, 0, static_cast<unsigned>(W.Width), static_cast<unsigned>(W.MenuHeight));
   int Left = 0;
   for (std::size_t I = 0; I < W.Menu.size(); ++I) {
     int Right = W.MenuRight[I];
@@ -75,11 +80,4 @@ int MenuItemAt(const TWin& W, int X, int Y) {
 
 using namespace x11;
 
-int backend::MenuBarHeight() {
-  static int Height = 0;
-  if (!Height) {
-    XftFont* F = OpenFont(MenuFont());
-    Height = F->ascent + F->descent + Scaled(6);
-  }
-  return Height;
-}
+int backend::MenuBarHeight() { return X11.MenuBarHeight; }

@@ -3,35 +3,43 @@
 // that corner), and the changes of the monitor layout.
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "backends/x11/x11.h"
 
 namespace x11 {
 
-// The primary monitor as XRandR reports it; the first monitor if none is
-// flagged; the whole root window without monitors.
-static void ReadMonitors() {
-  TMonitor& P = X11.Primary;
-  P.X = P.Y = 0;
+// The one rule for the primary monitor: the monitor XRandR 1.5 flags as
+// primary; the first it lists when none is flagged; the whole root window
+// without XRandR 1.5 (found at start-up) or without monitors.
+TMonitor ReadPrimaryMonitor() {
+  TMonitor P;
   P.W = DisplayWidth(X11.Dpy, X11.Scr);
   P.H = DisplayHeight(X11.Dpy, X11.Scr);
-  if (X11.RREventBase >= 0) {
-    int Count = 0;
-    XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
-    if (Monitors && Count > 0) {
-      int Pick = 0;
-      for (int I = 0; I < Count; ++I)
-        if (Monitors[I].primary) {
-          Pick = I;
-          break;
-        }
-      P.X = Monitors[Pick].x;
-      P.Y = Monitors[Pick].y;
-      P.W = Monitors[Pick].width;
-      P.H = Monitors[Pick].height;
+  if (X11.RREventBase < 0) return P;
+  int Count = 0;
+  XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
+  if (Monitors && Count > 0) {
+    int Pick = 0;
+    for (int I = 0; I < Count; ++I)
+      if (Monitors[I].primary) {
+        Pick = I;
+        P.Flagged = true;
+        break;
+      }
+    const XRRMonitorInfo& M = Monitors[Pick];
+    if (char* Name = XGetAtomName(X11.Dpy, M.name)) {
+      P.Name = Name;
+      XFree(Name);
     }
-    if (Monitors) XRRFreeMonitors(Monitors);
+    P.X = M.x;
+    P.Y = M.y;
+    P.W = M.width;
+    P.H = M.height;
   }
-  P.Known = true;
+  if (Monitors) XRRFreeMonitors(Monitors);
+  return P;
 }
 
 // XRandR reports new outputs and modes; a change of the monitor list alone
@@ -54,10 +62,10 @@ void WatchScreenChanges() {
 bool HandleScreenXEvent(XEvent& E) {
   bool RootConfigured = E.type == ConfigureNotify && E.xconfigure.window == X11.Root;
   bool RandR = X11.RREventBase >= 0 && (E.type == X11.RREventBase + RRScreenChangeNotify ||
-                                      E.type == X11.RREventBase + RRNotify);
+                                        E.type == X11.RREventBase + RRNotify);
   if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
-  X11.Primary.Known = false;
+  X11.PrimaryOutdated = true;
   if (X11.Source && X11.Source->OutputsChanged) X11.Source->OutputsChanged();
   return true;
 }
@@ -67,16 +75,35 @@ bool HandleScreenXEvent(XEvent& E) {
 void CheckScreenChanges() {
   XEvent E;
   XEventsQueued(X11.Dpy, QueuedAfterReading);
-  while (
-      XCheckTypedWindowEvent(X11.Dpy, X11.Root, ConfigureNotify, &E) ||
-      (X11.RREventBase >= 0 && (XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRScreenChangeNotify, &E) ||
-                              XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRNotify, &E))))
+  while (XCheckTypedWindowEvent(X11.Dpy, X11.Root, ConfigureNotify, &E) ||
+         (X11.RREventBase >= 0 &&
+          (XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRScreenChangeNotify, &E) ||
+           XCheckTypedEvent(X11.Dpy, X11.RREventBase + RRNotify, &E))))
     HandleScreenXEvent(E);
 }
 
 const TMonitor& PrimaryMonitor() {
-  if (!X11.Primary.Known) ReadMonitors();
+  if (X11.PrimaryOutdated) X11.Primary = ReadPrimaryMonitor();
+  X11.PrimaryOutdated = false;
   return X11.Primary;
+}
+
+// Far points saturate rather than wrap: they stay far outside the root.
+static int Clamped(long long V) {
+  return static_cast<int>(
+      std::clamp<long long>(V, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+TPoint RootToScreen(int RootX, int RootY) {
+  const TMonitor& P = PrimaryMonitor();
+  return {Clamped(static_cast<long long>(RootX) - P.X),
+          Clamped(static_cast<long long>(RootY) - P.Y)};
+}
+
+TPoint ScreenToRoot(int ScreenX, int ScreenY) {
+  const TMonitor& P = PrimaryMonitor();
+  return {Clamped(static_cast<long long>(ScreenX) + P.X),
+          Clamped(static_cast<long long>(ScreenY) + P.Y)};
 }
 
 }  // namespace x11

@@ -10,12 +10,21 @@ using backend::TFontSpec;
 
 namespace x11 {
 
-// The paint in progress, which only this file sees: the drawing calls are
-// valid for its window, inside its damage.
-static GC Gc = nullptr;
-static XftDraw* Draw = nullptr;
-static Window Painting = 0;
-static TRect PaintClip;  // in window coordinates
+// A GC and an Xft draw on the root, made once; every paint turns the draw
+// to its window's back buffer.
+void StartPainter() {
+  X11.Painter.Gc = XCreateGC(X11.Dpy, X11.Root, 0, nullptr);
+  X11.Painter.Draw = XftDrawCreate(X11.Dpy, X11.Root, X11.Vis, X11.Cmap);
+  if (!X11.Painter.Gc || !X11.Painter.Draw)
+    vcl::Fatal("cannot make the drawing context for our windows");
+}
+
+void StopPainter() {
+  TPainter& P = X11.Painter;
+  if (P.Draw) XftDrawDestroy(P.Draw);
+  if (P.Gc) XFreeGC(X11.Dpy, P.Gc);
+  P = {};
+}
 
 static bool Empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
@@ -29,7 +38,7 @@ static TRect Offset(const TRect& R, int DX, int DY) {
 }
 
 void AddDamage(TWin& W, const TRect& Rect) {
-  TRect R = Intersect(Rect, {0, 0, W.W, W.H});
+  TRect R = Intersect(Rect, {0, 0, W.Width, W.Height});
   if (Empty(R)) return;
   if (!W.Dirty) {
     W.DirtyRect = R;
@@ -42,69 +51,66 @@ void AddDamage(TWin& W, const TRect& Rect) {
 }
 
 Window DirtyWin() {
-  for (auto& [Id, W] : X.Wins)
+  for (auto& [Id, W] : X11.Wins)
     if (W->Dirty && W->Mapped && !W->Gone) return Id;
   return 0;
 }
 
 static void EnsureBuffer(TWin& W) {
-  if (W.Buffer && W.BufferW == W.W && W.BufferH == W.H) return;
-  if (W.Buffer) XFreePixmap(X.Dpy, W.Buffer);
-  W.Buffer = XCreatePixmap(X.Dpy, W.Id, static_cast<unsigned>(W.W), static_cast<unsigned>(W.H),
-                           static_cast<unsigned>(X.Depth));
-  W.BufferW = W.W;
-  W.BufferH = W.H;
-  W.DirtyRect = {0, 0, W.W, W.H};  // a new buffer holds nothing yet
+  if (W.Buffer && W.BufferW == W.Width && W.BufferH == W.Height) return;
+  if (W.Buffer) XFreePixmap(X11.Dpy, W.Buffer);
+  W.Buffer = XCreatePixmap(X11.Dpy, W.Id, static_cast<unsigned>(W.Width),
+                           static_cast<unsigned>(W.Height), static_cast<unsigned>(X11.Depth));
+  W.BufferW = W.Width;
+  W.BufferH = W.Height;
+  W.DirtyRect = {0, 0, W.Width, W.Height};  // a new buffer holds nothing yet
 }
 
 void FreePaintResources(TWin& W) {
-  if (W.Buffer) XFreePixmap(X.Dpy, W.Buffer);
+  if (W.Buffer) XFreePixmap(X11.Dpy, W.Buffer);
   W.Buffer = 0;
-  if (Painting == W.Id) Painting = 0;
+  if (X11.Painter.Painting == W.Id) X11.Painter.Painting = 0;
 }
 
 void PaintWin(Window Id) {
+  TPainter& P = X11.Painter;
   TWin* W = FindWin(Id);
-  if (!W || !W->Dirty || W->Gone || Painting) return;
-  if (!Gc) Gc = XCreateGC(X.Dpy, X.Root, 0, nullptr);
+  if (!W || !W->Dirty || W->Gone || P.Painting) return;
   EnsureBuffer(*W);
   W->Dirty = false;
   TRect R = W->DirtyRect;
-  if (!Draw)
-    Draw = XftDrawCreate(X.Dpy, W->Buffer, X.Vis, X.Cmap);
-  else
-    XftDrawChange(Draw, W->Buffer);
-  Painting = Id;
-  PaintClip = R;
-  if (R.Top < W->MenuHeight) DrawMenuBar(*W, Draw);
-  TRect Client = Intersect(R, {0, W->MenuHeight, W->W, W->H});
+  XftDrawChange(P.Draw, W->Buffer);
+  P.Painting = Id;
+  P.Clip = R;
+  if (R.Top < W->MenuHeight) DrawMenuBar(*W, P.Draw);
+  TRect Client = Intersect(R, {0, W->MenuHeight, W->Width, W->Height});
   if (!Empty(Client)) {
     backend::TWindowEvent E;
     E.Kind = backend::TEventKind::Paint;
     E.PaintRect = Offset(Client, 0, -W->MenuHeight);
     vcl::DispatchWindowEvent(Id, E);
   }
-  Painting = 0;
+  P.Painting = 0;
   W = FindWin(Id);  // the handler may have freed it
   if (!W || W->Gone || !W->Buffer) return;
-  XCopyArea(X.Dpy, W->Buffer, W->Id, Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
+  XCopyArea(X11.Dpy, W->Buffer, W->Id, P.Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
             static_cast<unsigned>(R.Height()), R.Left, R.Top);
-  XFlush(X.Dpy);
+  XFlush(X11.Dpy);
 }
 
 // The part of a client rectangle that the paint in progress may touch, in
 // window coordinates; empty when Window is not being painted.
 static TRect PaintableRect(backend::WindowId Window, const TRect& Client, TWin*& W) {
-  W = Painting && Painting == Window ? FindWin(Painting) : nullptr;
+  TPainter& P = X11.Painter;
+  W = P.Painting && P.Painting == Window ? FindWin(P.Painting) : nullptr;
   if (!W) {
-    static bool Told = false;
-    if (!Told) vcl::Warn("drawing outside the painting of its window is ignored");
-    Told = true;
+    if (!P.ToldOutside) vcl::Warn("drawing outside the painting of its window is ignored");
+    P.ToldOutside = true;
     return {};
   }
   TRect R = Offset(Client, 0, W->MenuHeight);
-  R = Intersect(R, PaintClip);
-  return Intersect(R, {0, W->MenuHeight, W->W, W->H});
+  R = Intersect(R, P.Clip);
+  return Intersect(R, {0, W->MenuHeight, W->Width, W->Height});
 }
 
 }  // namespace x11
@@ -126,9 +132,9 @@ void backend::FillRect(WindowId Window, const TRect& Rect, TColor Color) {
   TWin* W;
   TRect R = PaintableRect(Window, Rect, W);
   if (Empty(R)) return;
-  XSetForeground(X.Dpy, Gc, PixelOf(ColorToRGB(Color)));
-  XFillRectangle(X.Dpy, W->Buffer, Gc, R.Left, R.Top, static_cast<unsigned>(R.Width()),
-                 static_cast<unsigned>(R.Height()));
+  XSetForeground(X11.Dpy, X11.Painter.Gc, PixelValueOf(ColorToRGB(Color)));
+  XFillRectangle(X11.Dpy, W->Buffer, X11.Painter.Gc, R.Left, R.Top,
+                 static_cast<unsigned>(R.Width()), static_cast<unsigned>(R.Height()));
 }
 
 void backend::PaintText(WindowId Window, int Left, int Top, const TRect& Clip,
@@ -140,6 +146,7 @@ void backend::PaintText(WindowId Window, int Left, int Top, const TRect& Clip,
   XftColor Color = XftColorOf(ColorToRGB(Font.Color));
   XRectangle XR{static_cast<short>(R.Left), static_cast<short>(R.Top),
                 static_cast<unsigned short>(R.Width()), static_cast<unsigned short>(R.Height())};
+  XftDraw* Draw = X11.Painter.Draw;
   XftDrawSetClipRectangles(Draw, 0, 0, &XR, 1);
   int Baseline = Top + W->MenuHeight + F->ascent;
   XftDrawStringUtf8(Draw, &Color, F, Left, Baseline, reinterpret_cast<const FcChar8*>(Text.data()),

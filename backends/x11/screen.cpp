@@ -21,12 +21,12 @@ int WINAPI ReleaseDC(HWND, HDC hDC) { return hDC == ScreenDC ? 1 : 0; }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   if (hdc != ScreenDC) return CLR_INVALID;
-  return X.Source->ReadPixel(x, y);
+  return X11.Source->ReadPixel(x, y);
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
   int Width, Height;
-  X.Source->ScreenSize(Width, Height);
+  X11.Source->ScreenSize(Width, Height);
   switch (nIndex) {
     case SM_CXSCREEN:
       return Width;
@@ -39,19 +39,19 @@ int WINAPI GetSystemMetrics(int nIndex) {
 
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
   int PointerX, PointerY;
-  if (!X.Source->CursorPos(PointerX, PointerY)) return 0;
+  if (!X11.Source->CursorPos(PointerX, PointerY)) return 0;
   lpPoint->x = PointerX;
   lpPoint->y = PointerY;
   return 1;
 }
 
-int backend::ScreenPixelsPerInch() { return X.PixelsPerInch; }
+int backend::ScreenPixelsPerInch() { return X11.PixelsPerInch; }
 
 // Xft.dpi from the server's resources, as other X programs size their text.
 int x11::ReadPixelsPerInch() {
   int Dpi = 96;
   XrmInitialize();
-  if (char* Resources = XResourceManagerString(X.Dpy)) {
+  if (char* Resources = XResourceManagerString(X11.Dpy)) {
     XrmDatabase Db = XrmGetStringDatabase(Resources);
     char* Type = nullptr;
     XrmValue Value;

@@ -49,7 +49,7 @@ HINSTANCE WINAPI ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR, 
                                int) {
   if (lpOperation && std::strcmp(lpOperation, "open") != 0) return Result(SeNoAssociation);
   if (!lpFile) return Result(SeFileNotFound);
-  if (X.Dpy) XFlush(X.Dpy);  // nothing of ours half-written in the child's copy of the buffer
+  if (X11.Dpy) XFlush(X11.Dpy);  // nothing of ours half-written in the child's copy of the buffer
   pid_t Child = fork();
   if (Child < 0) {
     vcl::Warn("cannot start xdg-open for \"%s\": %s", lpFile, std::strerror(errno));

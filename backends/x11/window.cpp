@@ -25,13 +25,14 @@ static TWin* Live(WindowId Window) {
 }
 
 static void SetAtoms(Window Id, Atom Property, const std::vector<Atom>& Atoms) {
-  XChangeProperty(X.Dpy, Id, Property, XA_ATOM, 32, PropModeReplace,
+  XChangeProperty(X11.Dpy, Id, Property, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(Atoms.data()),
                   static_cast<int>(Atoms.size()));
 }
 
 static void MoveResize(const TWin& W) {
-  XMoveResizeWindow(X.Dpy, W.Id, W.X, W.Y, static_cast<unsigned>(W.W), static_cast<unsigned>(W.H));
+  XMoveResizeWindow(X11.Dpy, W.Id, W.Left, W.Top, static_cast<unsigned>(W.Width),
+                    static_cast<unsigned>(W.Height));
 }
 
 // StaticGravity: a window manager keeps the window itself where we put it
@@ -41,17 +42,17 @@ static void MoveResize(const TWin& W) {
 static void SetSizeHints(const TWin& W) {
   XSizeHints* H = XAllocSizeHints();
   H->flags = USPosition | PPosition | PSize | PWinGravity;
-  H->x = W.X;
-  H->y = W.Y;
-  H->width = W.W;
-  H->height = W.H;
+  H->x = W.Left;
+  H->y = W.Top;
+  H->width = W.Width;
+  H->height = W.Height;
   H->win_gravity = StaticGravity;
   if (!IsSizeable(W.Kind)) {
     H->flags |= PMinSize | PMaxSize;
-    H->min_width = H->max_width = W.W;
-    H->min_height = H->max_height = W.H;
+    H->min_width = H->max_width = W.Width;
+    H->min_height = H->max_height = W.Height;
   }
-  XSetWMNormalHints(X.Dpy, W.Id, H);
+  XSetWMNormalHints(X11.Dpy, W.Id, H);
   XFree(H);
 }
 
@@ -85,27 +86,23 @@ static void SetMotifHints(const TWin& W, const TWindowParams& P) {
     Hints[1] |= FuncMaximize;
     Hints[2] |= DecMaximize;
   }
-  XChangeProperty(X.Dpy, W.Id, X.Atoms.MotifWmHints, X.Atoms.MotifWmHints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Hints), 5);
+  XChangeProperty(X11.Dpy, W.Id, X11.Atoms.MotifWmHints, X11.Atoms.MotifWmHints, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(Hints), 5);
 }
 
 static void SetIcon(Window Id) {
-  static std::vector<unsigned long> Argb;
-  static bool Tried = false;
-  if (!Tried) {
-    Tried = true;
-    if (!LoadIcon(Argb)) Argb.clear();
-  }
+  const std::vector<unsigned long>& Argb = X11.Icon;
   if (Argb.empty()) return;
-  XChangeProperty(X.Dpy, Id, X.Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(Argb.data()), static_cast<int>(Argb.size()));
+  XChangeProperty(X11.Dpy, Id, X11.Atoms.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(Argb.data()),
+                  static_cast<int>(Argb.size()));
 }
 
 static void SetTitle(Window Id, const std::string& Caption) {
-  XChangeProperty(X.Dpy, Id, X.Atoms.NetWmName, X.Atoms.Utf8String, 8, PropModeReplace,
+  XChangeProperty(X11.Dpy, Id, X11.Atoms.NetWmName, X11.Atoms.Utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(Caption.data()),
                   static_cast<int>(Caption.size()));
-  XStoreName(X.Dpy, Id, Caption.c_str());
+  XStoreName(X11.Dpy, Id, Caption.c_str());
 }
 
 }  // namespace x11
@@ -113,49 +110,50 @@ static void SetTitle(Window Id, const std::string& Caption) {
 using namespace x11;
 
 WindowId backend::NewWindow(const TWindowParams& P) {
-  const TMonitor& Primary = PrimaryMonitor();
+  TPoint Corner = ScreenToRoot(P.ClientBounds.Left, P.ClientBounds.Top);
   auto W = std::make_unique<TWin>();
   W->Kind = P.Kind;
   W->StayOnTop = P.StayOnTop;
-  W->X = P.ClientBounds.Left + Primary.X;
-  W->Y = P.ClientBounds.Top + Primary.Y;
-  W->W = P.ClientBounds.Width() > 0 ? P.ClientBounds.Width() : 1;
-  W->H = P.ClientBounds.Height() > 0 ? P.ClientBounds.Height() : 1;
+  W->Left = Corner.X;
+  W->Top = Corner.Y;
+  W->Width = P.ClientBounds.Width() > 0 ? P.ClientBounds.Width() : 1;
+  W->Height = P.ClientBounds.Height() > 0 ? P.ClientBounds.Height() : 1;
 
   XSetWindowAttributes A{};
   A.background_pixmap = None;  // every paint comes from the back buffer: no flash of background
   A.bit_gravity = NorthWestGravity;
-  A.colormap = X.Cmap;
+  A.colormap = X11.Cmap;
   A.border_pixel = 0;
   A.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                  PointerMotionMask | LeaveWindowMask;
-  W->Id = XCreateWindow(X.Dpy, X.Root, W->X, W->Y, static_cast<unsigned>(W->W),
-                        static_cast<unsigned>(W->H), 0, X.Depth, InputOutput, X.Vis,
+  W->Id = XCreateWindow(X11.Dpy, X11.Root, W->Left, W->Top, static_cast<unsigned>(W->Width),
+                        static_cast<unsigned>(W->Height), 0, X11.Depth, InputOutput, X11.Vis,
                         CWBackPixmap | CWBitGravity | CWColormap | CWBorderPixel | CWEventMask, &A);
 
   XClassHint Class{const_cast<char*>("tavelo"), const_cast<char*>("Tavelo")};
-  XSetClassHint(X.Dpy, W->Id, &Class);
+  XSetClassHint(X11.Dpy, W->Id, &Class);
   XWMHints Hints{};
   Hints.flags = InputHint | StateHint;
   Hints.input = True;
   Hints.initial_state = NormalState;
-  XSetWMHints(X.Dpy, W->Id, &Hints);
-  XSetIconName(X.Dpy, W->Id, X.AppTitle.c_str());
-  XSetWMProtocols(X.Dpy, W->Id, &X.Atoms.WmDeleteWindow, 1);
+  XSetWMHints(X11.Dpy, W->Id, &Hints);
+  XSetIconName(X11.Dpy, W->Id, X11.AppTitle.c_str());
+  XSetWMProtocols(X11.Dpy, W->Id, &X11.Atoms.WmDeleteWindow, 1);
   long Pid = getpid();
-  XChangeProperty(X.Dpy, W->Id, X.Atoms.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
+  XChangeProperty(X11.Dpy, W->Id, X11.Atoms.NetWmPid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&Pid), 1);
-  SetAtoms(W->Id, X.Atoms.NetWmWindowType,
-           {IsToolWindow(P.Kind) ? X.Atoms.NetWmWindowTypeUtility : X.Atoms.NetWmWindowTypeNormal});
-  if (W->StayOnTop) SetAtoms(W->Id, X.Atoms.NetWmState, {X.Atoms.NetWmStateAbove});
+  SetAtoms(
+      W->Id, X11.Atoms.NetWmWindowType,
+      {IsToolWindow(P.Kind) ? X11.Atoms.NetWmWindowTypeUtility : X11.Atoms.NetWmWindowTypeNormal});
+  if (W->StayOnTop) SetAtoms(W->Id, X11.Atoms.NetWmState, {X11.Atoms.NetWmStateAbove});
   SetMotifHints(*W, P);
   SetSizeHints(*W);
   SetTitle(W->Id, P.Caption);
   SetIcon(W->Id);
-  AddDamage(*W, {0, 0, W->W, W->H});
+  AddDamage(*W, {0, 0, W->Width, W->Height});
 
   Window Id = W->Id;
-  X.Wins[Id] = std::move(W);
+  X11.Wins[Id] = std::move(W);
   return Id;
 }
 
@@ -163,9 +161,9 @@ void backend::FreeWindow(WindowId Window) {
   TWin* W = FindWin(static_cast<::Window>(Window));
   if (!W) return;
   FreePaintResources(*W);
-  if (!W->Gone) XDestroyWindow(X.Dpy, W->Id);
-  X.Wins.erase(W->Id);
-  XFlush(X.Dpy);
+  if (!W->Gone) XDestroyWindow(X11.Dpy, W->Id);
+  X11.Wins.erase(W->Id);
+  XFlush(X11.Dpy);
 }
 
 void backend::ShowWindowNow(WindowId Window, bool Show) {
@@ -174,26 +172,26 @@ void backend::ShowWindowNow(WindowId Window, bool Show) {
   W->Mapped = Show;
   if (Show) {
     SetSizeHints(*W);  // the window manager places it where the form says
-    XMapRaised(X.Dpy, W->Id);
-    AddDamage(*W, {0, 0, W->W, W->H});
+    XMapRaised(X11.Dpy, W->Id);
+    AddDamage(*W, {0, 0, W->Width, W->Height});
   } else {
-    XWithdrawWindow(X.Dpy, W->Id, X.Scr);
+    XWithdrawWindow(X11.Dpy, W->Id, X11.Scr);
   }
-  XFlush(X.Dpy);
+  XFlush(X11.Dpy);
 }
 
 void backend::SetWindowClientBounds(WindowId Window, const TRect& R) {
   TWin* W = Live(Window);
   if (!W) return;
-  const TMonitor& Primary = PrimaryMonitor();
-  W->X = R.Left + Primary.X;
-  W->Y = R.Top - W->MenuHeight + Primary.Y;
-  W->W = R.Width() > 0 ? R.Width() : 1;
-  W->H = (R.Height() > 0 ? R.Height() : 0) + W->MenuHeight;
-  if (W->H < 1) W->H = 1;
+  TPoint Corner = ScreenToRoot(R.Left, R.Top - W->MenuHeight);
+  W->Left = Corner.X;
+  W->Top = Corner.Y;
+  W->Width = R.Width() > 0 ? R.Width() : 1;
+  W->Height = (R.Height() > 0 ? R.Height() : 0) + W->MenuHeight;
+  if (W->Height < 1) W->Height = 1;
   SetSizeHints(*W);
   MoveResize(*W);
-  AddDamage(*W, {0, 0, W->W, W->H});
+  AddDamage(*W, {0, 0, W->Width, W->Height});
 }
 
 // The bar takes its height from the top of the window and the client area
@@ -202,16 +200,16 @@ void backend::SetWindowMenuBar(WindowId Window, const std::vector<std::string>& 
   TWin* W = FindWin(static_cast<::Window>(Window));
   if (!W) return;
   SetMenuCaptions(*W, Captions);
-  int Height = Captions.empty() ? 0 : MenuBarHeight();
+  int Height = Captions.empty() ? 0 : X11.MenuBarHeight;
   int Grow = Height - W->MenuHeight;
   if (Grow != 0 && !W->Gone) {
     W->MenuHeight = Height;
-    W->Y -= Grow;
-    W->H += Grow;
+    W->Top -= Grow;
+    W->Height += Grow;
     SetSizeHints(*W);
     MoveResize(*W);
   }
-  AddDamage(*W, {0, 0, W->W, W->H});
+  AddDamage(*W, {0, 0, W->Width, W->Height});
 }
 
 void backend::SetWindowCaption(WindowId Window, const std::string& Caption) {
@@ -224,23 +222,23 @@ void backend::SetWindowStayOnTop(WindowId Window, bool OnTop) {
   W->StayOnTop = OnTop;
   if (!W->Mapped) {
     if (OnTop)
-      SetAtoms(W->Id, X.Atoms.NetWmState, {X.Atoms.NetWmStateAbove});
+      SetAtoms(W->Id, X11.Atoms.NetWmState, {X11.Atoms.NetWmStateAbove});
     else
-      XDeleteProperty(X.Dpy, W->Id, X.Atoms.NetWmState);
+      XDeleteProperty(X11.Dpy, W->Id, X11.Atoms.NetWmState);
     return;
   }
   // A mapped window's state belongs to the window manager: ask it.
   XEvent E{};
   E.xclient.type = ClientMessage;
   E.xclient.window = W->Id;
-  E.xclient.message_type = X.Atoms.NetWmState;
+  E.xclient.message_type = X11.Atoms.NetWmState;
   E.xclient.format = 32;
   E.xclient.data.l[0] = OnTop ? 1 : 0;
-  E.xclient.data.l[1] = static_cast<long>(X.Atoms.NetWmStateAbove);
+  E.xclient.data.l[1] = static_cast<long>(X11.Atoms.NetWmStateAbove);
   E.xclient.data.l[3] = 1;  // a normal application
-  XSendEvent(X.Dpy, X.Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
-  if (OnTop) XRaiseWindow(X.Dpy, W->Id);
-  XFlush(X.Dpy);
+  XSendEvent(X11.Dpy, X11.Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
+  if (OnTop) XRaiseWindow(X11.Dpy, W->Id);
+  XFlush(X11.Dpy);
 }
 
 void backend::SetWindowEnabled(WindowId Window, bool Enabled) {
@@ -248,7 +246,7 @@ void backend::SetWindowEnabled(WindowId Window, bool Enabled) {
     W->Enabled = Enabled;
     if (!Enabled && W->MenuPressed >= 0) {
       W->MenuPressed = -1;
-      AddDamage(*W, {0, 0, W->W, W->MenuHeight});
+      AddDamage(*W, {0, 0, W->Width, W->MenuHeight});
     }
   }
 }
@@ -256,7 +254,7 @@ void backend::SetWindowEnabled(WindowId Window, bool Enabled) {
 void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
   TWin* W = Live(Window);
   if (!W) return;
-  std::map<unsigned, ::Cursor>& Made = X.Cursors;
+  std::map<unsigned, ::Cursor>& Made = X11.Cursors;
   unsigned Shape;
   switch (Cursor) {
     case crHandPoint:
@@ -275,11 +273,11 @@ void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
       Shape = XC_watch;
       break;
     default:
-      XUndefineCursor(X.Dpy, W->Id);
+      XUndefineCursor(X11.Dpy, W->Id);
       return;
   }
-  if (!Made.count(Shape)) Made[Shape] = XCreateFontCursor(X.Dpy, Shape);
-  XDefineCursor(X.Dpy, W->Id, Made[Shape]);
+  if (!Made.count(Shape)) Made[Shape] = XCreateFontCursor(X11.Dpy, Shape);
+  XDefineCursor(X11.Dpy, W->Id, Made[Shape]);
 }
 
 // The window manager draws the frame; the window we make is the client area
@@ -287,11 +285,11 @@ void backend::SetWindowCursor(WindowId Window, TCursor Cursor) {
 TRect backend::FrameInsets(const TWindowParams&) { return {0, 0, 0, 0}; }
 
 WindowId backend::WindowAtPoint(TPoint P) {
-  const TMonitor& Primary = PrimaryMonitor();
-  int RX = P.X + Primary.X, RY = P.Y + Primary.Y;
-  for (auto& [Id, W] : X.Wins)
-    if (W->Mapped && !W->Gone && RX >= W->X && RX < W->X + W->W && RY >= W->Y + W->MenuHeight &&
-        RY < W->Y + W->H)
+  TPoint Root = ScreenToRoot(P.X, P.Y);
+  int RX = Root.X, RY = Root.Y;
+  for (auto& [Id, W] : X11.Wins)
+    if (W->Mapped && !W->Gone && RX >= W->Left && RX < W->Left + W->Width &&
+        RY >= W->Top + W->MenuHeight && RY < W->Top + W->Height)
       return Id;
   return 0;
 }
@@ -299,12 +297,12 @@ WindowId backend::WindowAtPoint(TPoint P) {
 TPoint backend::ScreenToClient(WindowId Window, TPoint P) {
   TWin* W = FindWin(static_cast<::Window>(Window));
   if (!W) return P;
-  const TMonitor& Primary = PrimaryMonitor();
-  return {P.X + Primary.X - W->X, P.Y + Primary.Y - W->Y - W->MenuHeight};
+  TPoint Root = ScreenToRoot(P.X, P.Y);
+  return {Root.X - W->Left, Root.Y - W->Top - W->MenuHeight};
 }
 
 void backend::SetApplicationTitle(const std::string& Title) {
-  X.AppTitle = Title;
-  for (auto& [Id, W] : X.Wins)
-    if (!W->Gone) XSetIconName(X.Dpy, Id, Title.c_str());
+  X11.AppTitle = Title;
+  for (auto& [Id, W] : X11.Wins)
+    if (!W->Gone) XSetIconName(X11.Dpy, Id, Title.c_str());
 }

@@ -17,12 +17,12 @@
 // - per-monitor DPI: one Xft.dpi for the screen, read at start-up;
 // - any X screen but the display's default one.
 //
-// Everything the back end knows lives in X (below), as the headless back end
+// Everything the back end knows lives in X11 (below), as the headless back end
 // keeps its TDesktop: the connection, the atoms, our windows, the monitor
-// layout, the screen source with the X server's recording and pixel reads,
-// and the message loop's wake-up pipe; the screen cast's source keeps its
-// own state in its file. A file keeps statics of its own only for what
-// no other file may see (the paint in progress, the font cache).
+// layout, the fonts, the icon, the painter, the screen source with the X
+// server's recording and pixel reads, and the message loop's wake-up pipe;
+// the screen cast's source keeps its own state in its file. No other file
+// keeps mutable statics of its own.
 //
 // Who calls whom. The component layer calls the backend:: functions
 // (window, paint, menubar, fonts, loop, screen, resources, diagnostics) and
@@ -31,8 +31,10 @@
 // Inside:
 //   display     StartUp/ShutDown: opens the connection, interns the atoms,
 //               then calls diagnostics (error handlers), colours, monitor,
-//               screen (the DPI), fonts, loop (the wake-up pipe), the X
-//               source's pixel reads and the source's choice (sources/)
+//               screen (the DPI), fonts, menubar (its height), icon, paint
+//               (the GC and Xft draw), loop (the wake-up pipe), the X
+//               source's pixel reads and the source's choice (sources/);
+//               ShutDown frees all of it
 //   loop        ProcessMessage/WaitMessage: source (read, poll fds), hook
 //               (input to deliver), monitor (layout events), events (our
 //               windows' events), paint (pending paints)
@@ -60,8 +62,11 @@
 //                       (screencast_map, with the primary from XRandR);
 //                       window (the dialog's parent), paint (a nudge for a
 //                       first frame), diagnostics (alerts)
-//   monitor     the primary monitor (XRandR) and its changes
+//   monitor     the primary monitor (XRandR, one rule: ReadPrimaryMonitor),
+//               its changes, and the one conversion between root and screen
+//               coordinates (RootToScreen, ScreenToRoot)
 //   colours     the visual's pixel format: colours to pixels and back
+//               (pixelformat: the channels' rule, without Xlib)
 //   fonts       fontconfig and Xft: fonts by name, text extents
 //   diagnostics WriteReport, ShowAlert, EndProgram (source, alert); X errors
 //               made fatal through vcl::Fatal
@@ -80,18 +85,20 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "backends/x11/pixelformat.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 #include "winapi/winapi.h"
 
 namespace x11 {
 
-// One of our top-level windows. X, Y, W and H are the whole X window (menu
-// bar and client area, inside any window manager's frame) in root
-// coordinates; the client area starts MenuHeight pixels below its top.
+// One of our top-level windows. Left, Top, Width and Height are the whole X
+// window (menu bar and client area, inside any window manager's frame) in
+// root coordinates; the client area starts MenuHeight pixels below its top.
 struct TWin {
   Window Id = 0;
   backend::TWindowKind Kind = backend::TWindowKind::Window;
@@ -125,17 +132,11 @@ struct TAtoms {
   Atom NetWmState, NetWmStateAbove;
 };
 
-// One channel of a TrueColor pixel: where it sits and its largest value.
-struct TChannel {
-  unsigned long Mask = 0;
-  int Shift = 0;
-  unsigned long Max = 0;
-};
-
-// The primary monitor in root coordinates: its corner is the origin of
-// screen coordinates. Known is false once a layout change has come in.
+// A monitor in root coordinates, as XRandR names it ("" for the whole root
+// window); Flagged: XRandR flags it as the primary.
 struct TMonitor {
-  bool Known = false;
+  std::string Name;
+  bool Flagged = false;
   int X = 0, Y = 0, W = 0, H = 0;
 };
 
@@ -223,11 +224,29 @@ struct TPixelReads {
   // last read (left, right, up, down).
   std::deque<xcb_get_image_cookie_t> Arms[4];
   bool Reported = false;  // a failed read has been reported
-  // Totals since start, for the benchmark: requests sent, waits for a reply
-  // not yet in, requests whose replies were discarded.
-  long Requests = 0, Waits = 0, Discarded = 0;
+  // Totals since start, for the benchmark and the tests: requests sent,
+  // waits for a reply not yet in, requests whose replies were discarded,
+  // reads answered by a request sent ahead of them.
+  long Requests = 0, Waits = 0, Discarded = 0, Prefetched = 0;
   // A test seam: called between a read's bounds check and its request.
   std::function<void(int RootX, int RootY)> BeforeRequest;
+};
+
+// What every paint draws with, made at start-up (paint.cpp), and the paint
+// in progress: the drawing calls are valid for its window, inside its damage.
+struct TPainter {
+  GC Gc = nullptr;
+  XftDraw* Draw = nullptr;  // turned to each window's back buffer in turn
+  Window Painting = 0;
+  TRect Clip;                // in window coordinates
+  bool ToldOutside = false;  // a drawing call outside a paint has been reported
+};
+
+// The fonts opened so far (fonts.cpp), by name, height and style, and the
+// names whose face was missing, each reported once.
+struct TFonts {
+  std::map<std::string, XftFont*> Open;
+  std::set<std::string> Warned;
 };
 
 struct TX11 {
@@ -240,7 +259,7 @@ struct TX11 {
   int Depth = 0;
   TAtoms Atoms{};
   bool TrueColour = true;  // else colours go through the colormap
-  TChannel Red, Green, Blue;
+  TPixelFormat Format;     // colours.cpp
   int PixelsPerInch = 96;  // Xft.dpi, read at start-up (screen.cpp)
   // Set once the connection cannot be trusted with a request any more.
   bool Dying = false;
@@ -250,9 +269,19 @@ struct TX11 {
   std::string AppTitle = "Tavelo";
   // The pointer shapes made so far, by their cursor font glyph.
   std::map<unsigned, Cursor> Cursors;
+  // Made at start-up: the icon every window carries (_NET_WM_ICON: width,
+  // height, then ARGB; empty when MAINICON cannot be used), the menu bar's
+  // height at the screen's density, the fonts and the painter.
+  std::vector<unsigned long> Icon;
+  int MenuBarHeight = 0;
+  TFonts Fonts;
+  TPainter Painter;
 
-  // The monitor layout (monitor.cpp); RREventBase -1 without XRandR 1.5.
+  // The monitor layout (monitor.cpp): the primary monitor, whose corner is
+  // the origin of screen coordinates, read again after a layout change;
+  // RREventBase -1 without XRandR 1.5.
   TMonitor Primary;
+  bool PrimaryOutdated = true;
   int RREventBase = -1;
 
   // The screen source (sources/), the hook on it (hook.cpp), and the X
@@ -298,12 +327,18 @@ void CloseFonts();
 XftFont* OpenFont(const backend::TFontSpec& Font);
 TSize Extent(XftFont* Font, const std::string& Utf8);
 
-// monitor.cpp: screen coordinates are root coordinates less the primary
-// monitor's corner.
+// monitor.cpp: the primary monitor (one rule, ReadPrimaryMonitor, which
+// reads it from the server now; PrimaryMonitor gives it as last read, read
+// again after a layout change), and the one conversion between root and
+// screen coordinates: screen coordinates are root coordinates less the
+// primary monitor's corner.
 void WatchScreenChanges();
 bool HandleScreenXEvent(XEvent& E);
 void CheckScreenChanges();
+TMonitor ReadPrimaryMonitor();
 const TMonitor& PrimaryMonitor();
+TPoint RootToScreen(int RootX, int RootY);
+TPoint ScreenToRoot(int ScreenX, int ScreenY);
 
 // sources/choice.cpp: the source for this session, chosen once (and
 // opened) at start-up; whether this is a Wayland session.
@@ -348,12 +383,16 @@ void CloseWakePipe();
 bool InputPending();
 void DeliverInput();
 
-// menubar.cpp
+// menubar.cpp: MeasureMenuBar at start-up, once the fonts and the
+// density are known.
+int MeasureMenuBar();
 void SetMenuCaptions(TWin& W, const std::vector<std::string>& Captions);
 void DrawMenuBar(TWin& W, XftDraw* Draw);
 int MenuItemAt(const TWin& W, int X, int Y);
 
-// paint.cpp
+// paint.cpp: StartPainter at start-up, StopPainter at shut-down.
+void StartPainter();
+void StopPainter();
 void AddDamage(TWin& W, const TRect& Rect);
 void PaintWin(Window Id);
 Window DirtyWin();
@@ -362,7 +401,8 @@ void FreePaintResources(TWin& W);
 // events.cpp
 void HandleWindowXEvent(XEvent& E);
 
-// icon.cpp: width, height, then ARGB pixels, as _NET_WM_ICON wants.
-bool LoadIcon(std::vector<unsigned long>& Argb);
+// icon.cpp: width, height, then ARGB pixels, as _NET_WM_ICON wants; empty
+// (said once) when MAINICON cannot be used.
+std::vector<unsigned long> LoadIcon();
 
 }  // namespace x11

@@ -120,6 +120,9 @@ class Tavelo:
         if terminal:
             self.terminal, target = os.openpty()
         self.proc = subprocess.Popen([program or TAVELO], env=env or desktop.env, stderr=target)
+        # The readout as last read (None before any): wait_readout takes only
+        # a new value as a new measurement.
+        self.shown = None
         if terminal:
             os.close(target)
         self.window = self.find_window("Tavelo")
@@ -170,7 +173,8 @@ class Tavelo:
     def readout(self):
         """The readout's text. Its one letter is always x; tesseract takes it
         for a capital now and then (on 16-bit screens, in 77x44)."""
-        return self.ocr(self.window, 7, True).replace(" ", "").replace("X", "x")
+        self.shown = self.ocr(self.window, 7, True).replace(" ", "").replace("X", "x")
+        return self.shown
 
     def readout_by_glyph(self, count):
         """The readout read one character cell at a time (the face is
@@ -195,7 +199,15 @@ class Tavelo:
         return text
 
     def wait_readout(self, expected, timeout=20):
-        """The readout once it shows `expected`, or the last one read."""
+        """The readout once it shows `expected`, or the last one read.
+
+        Only a new measurement may pass: `expected` must differ from the
+        readout as last read, or a value left from the point before would
+        pass without any measurement of this one. Between two points of the
+        same value, a test measures one of another value."""
+        if expected == self.shown:
+            raise AssertionError("the readout already shows %s: measure a point of another value "
+                                 "first, so that only a new measurement can pass" % expected)
         deadline, seen = time.time() + timeout, None
         while time.time() < deadline:
             seen = self.readout()

@@ -428,6 +428,7 @@ class Load(unittest.TestCase):
               % (program, resident[0], self.MOVES, resident[1], 2 * self.MOVES, resident[2]))
         self.assertEqual(code, 0, errors[-4000:])
         self.assertEqual(errors, "", errors[-4000:])
+        return resident
 
     def test_hundred_thousand_movements_under_the_sanitizers(self):
         # A missing build is a failure, never a skip: the suite would pass
@@ -441,8 +442,13 @@ class Load(unittest.TestCase):
             "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0"
                             % os.path.join(HERE, "lsan.supp"),
             "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"})
-        # The memory figures of the plain build, without the sanitizers' own.
-        self.flood(os.path.abspath(TAVELO), {})
+        # The memory figures of the plain build, without the sanitizers' own
+        # (whose quarantine of freed memory grows on purpose): the second
+        # flood must not grow it by more than a leak of a few bytes a
+        # movement would.
+        resident = self.flood(os.path.abspath(TAVELO), {})
+        self.assertLessEqual(resident[2] - resident[1], self.MOVES * 8 // 1024,
+                             "VmRSS grew from %d to %d KiB over %d movements" % (resident[1], resident[2], self.MOVES))
 
 
 class StayOnTop(unittest.TestCase):

@@ -84,8 +84,10 @@ TEST_F(Diagnostics, AnErrorEscapingTheHookProcedureIsReportedAndInputGoesOn) {
                               },
                               HInstance, 0),
             nullptr);
-  for (int I = 0; I < 3; ++I) headless::PostInput(WM_MOUSEMOVE, 10 + I, 10);
-  while (backend::ProcessMessage()) {
+  for (int I = 0; I < 3; ++I) {  // each taken before the next comes: none merged
+    headless::PostInput(WM_MOUSEMOVE, 10 + I, 10);
+    while (backend::ProcessMessage()) {
+    }
   }
   EXPECT_EQ(Calls, 3);
   EXPECT_EQ(headless::Reports(), (Lines{"tavelo: the measurement failed\n",
@@ -108,6 +110,19 @@ TEST_F(Diagnostics, AFatalOneRemovesTheHookAndEndsTheProcessWithStatusOne) {
       },
       testing::ExitedWithCode(1),
       "^tavelo: cannot open X display \":9\"\nhooks left at exit: 0\nalert: cannot open X display \":9\"\n$");
+}
+
+// A second fatal problem met while the first is ending the program (the
+// hook's removal failing, the message window's connection lost): the
+// process still ends, with status 1 and the first one's line alone.
+TEST_F(Diagnostics, ASecondFatalOneWhileEndingEndsAtOnceWithoutASecondReport) {
+  EXPECT_EXIT(
+      {
+        headless::WhileEnding([] { vcl::Fatal("X error: BadWindow in request 12"); });
+        std::atexit([] { std::fprintf(stderr, "alerts: %zu\n", headless::Alerts().size()); });
+        vcl::Fatal("lost the connection to X display \"%s\"", ":9");
+      },
+      testing::ExitedWithCode(1), "^tavelo: lost the connection to X display \":9\"\nalerts: 0\n$");
 }
 
 // Points stderr at a terminal (a pseudo-terminal's far end) or at a file

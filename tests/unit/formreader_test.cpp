@@ -233,7 +233,9 @@ const char* const GoodDefinition = R"(object TestForm: TTestForm
 end
 )";
 
-TEST(FormReader, LoadsEveryValueOfAGoodDefinition) {
+class FormReader : public StartedDesktop {};
+
+TEST_F(FormReader, LoadsEveryValueOfAGoodDefinition) {
   Log.clear();
   TestFormPtr Form = NewForm();
   ReadFormDefinition(Form.get(), "TTestForm", GoodDefinition);
@@ -292,7 +294,7 @@ TEST(FormReader, LoadsEveryValueOfAGoodDefinition) {
                                            "FormStart TestForm", "FormStart Open1"}));
 }
 
-TEST(FormReader, LoadingBeginsBeforeValuesAndEndsInReadingOrderWithTheRootLast) {
+TEST_F(FormReader, LoadingBeginsBeforeValuesAndEndsInReadingOrderWithTheRootLast) {
   Log.clear();
   TestFormPtr Form = NewForm();
   ReadFormDefinition(Form.get(), "TTestForm", GoodDefinition);
@@ -538,7 +540,7 @@ const std::vector<TBadCase>& BadCases() {
   return Cases;
 }
 
-class FormReaderFaults : public testing::TestWithParam<TBadCase> {};
+class FormReaderFaults : public StartedDesktop, public testing::WithParamInterface<TBadCase> {};
 
 TEST_P(FormReaderFaults, RaisesAClearErrorNamingTheLine) {
   const TBadCase& Case = GetParam();
@@ -575,7 +577,7 @@ std::string CaseName(const testing::TestParamInfo<TBadCase>& Info) {
 
 INSTANTIATE_TEST_SUITE_P(Malformed, FormReaderFaults, testing::ValuesIn(BadCases()), CaseName);
 
-TEST(FormReader, NestingUpToTheLimitIsRead) {
+TEST_F(FormReader, NestingUpToTheLimitIsRead) {
   // 63 objects inside the form: the form plus 63 is the deepest accepted.
   std::string Text = "object TestForm: TTestForm\n";
   for (int I = 0; I < MaxFormNesting - 1; ++I)

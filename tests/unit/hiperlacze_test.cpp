@@ -166,13 +166,18 @@ TEST_F(LinkTest, AStoredMouseDownHandlerReplacesFollowLink) {
   EXPECT_TRUE(headless::ShellRequests().empty());
 }
 
+// The simulated faces are a pixel wider in bold: each change must refit.
 TEST_F(LinkTest, FontChangesRefitTheLabel) {
-  int Width = Link->Width();
+  const int Characters = static_cast<int>(Link->Caption().size());
+  const int Height = Link->Font()->Height();
+  EXPECT_EQ(Link->Width(), Characters * headless::CharWidth(Height));
   Link->Font()->SetStyle({fsBold});
-  EXPECT_EQ(Link->Width(), Width);  // the simulated faces have one width for every style
+  EXPECT_EQ(Link->Width(), Characters * headless::CharWidth(Height, {fsBold}));
   Link->Font()->SetHeight(-32);
-  EXPECT_EQ(Link->Width(), static_cast<int>(Link->Caption().size()) * headless::CharWidth(-32));
+  EXPECT_EQ(Link->Width(), Characters * headless::CharWidth(-32, {fsBold}));
   EXPECT_EQ(Link->Height(), 34);
+  Link->Font()->SetStyle({});
+  EXPECT_EQ(Link->Width(), Characters * headless::CharWidth(-32));
 }
 
 // The About window's link: stored blue and underlined, so the first hover

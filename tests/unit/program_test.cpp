@@ -25,7 +25,7 @@ class ProgramRun : public ProgramTest {
       TWindowEvent E;
       E.Kind = Kind;
       E.Index = Index;
-      if (headless::Window(Which()).Enabled) vcl::DispatchWindowEvent(Which(), E);
+      headless::DeliverWindowEvent(Which(), E);
     });
   }
   static std::ptrdiff_t Position(const std::string& Call) {
@@ -225,7 +225,7 @@ TEST_F(ProgramRun, ReadoutIsPaintedCentredAtTheTop) {
   ASSERT_EQ(Texts.size(), 1u);
   EXPECT_EQ(Texts[0].Text, "120x33");
   EXPECT_EQ(Texts[0].Y, 0);
-  int TextWidth = 6 * headless::CharWidth(-27);
+  int TextWidth = 6 * headless::CharWidth(-27, {fsBold});
   EXPECT_EQ(Texts[0].X, (Form1->ClientWidth() - TextWidth) / 2);
   EXPECT_EQ(Texts[0].Font.Name, "Courier New");
   EXPECT_EQ(Texts[0].Font.Height, -27);

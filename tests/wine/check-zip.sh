@@ -1,6 +1,6 @@
 # The release zip: it holds a 32-bit GUI tavelo.exe with its resources
-# (check-pe.sh), readcost.exe with the program's manifest, and the readme
-# naming both, and nothing else; prints its size and contents.
+# (check-pe.sh), readcost.exe with the program's manifest, the readme
+# naming both, and the license, and nothing else; prints its size and contents.
 #   check-zip.sh ZIP OBJDUMP VERSION
 set -euo pipefail
 zip=$1 objdump=$2 version=$3
@@ -9,8 +9,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-zip.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && cmake -E tar xf "$zip") || fail "$zip does not unpack"
-[ "$(cd "$work" && ls | tr '\n' ' ')" = "README.txt readcost.exe tavelo.exe " ] ||
-  fail "$zip holds $(cd "$work" && ls | tr '\n' ' '), not README.txt, readcost.exe and tavelo.exe"
+[ "$(cd "$work" && LC_ALL=C ls | tr '\n' ' ')" = "LICENSE.txt README.txt readcost.exe tavelo.exe " ] ||
+  fail "$zip holds $(cd "$work" && ls | tr '\n' ' '), not LICENSE.txt, README.txt, readcost.exe and tavelo.exe"
+grep -q "^MIT License" "$work/LICENSE.txt" || fail "LICENSE.txt is not the MIT license"
 bash "$(dirname "$0")/check-pe.sh" "$work/tavelo.exe" pei-i386 "$objdump" "$version"
 [ -z "$("$objdump" -h "$work/tavelo.exe" | grep -E '\.debug_')" ] || fail "tavelo.exe in $zip is not stripped"
 grep -q "Tavelo $version" "$work/README.txt" || fail "the readme does not name Tavelo $version"

@@ -9,13 +9,14 @@ or by hand:    PYTHONPATH=tests/lib TAVELO=build/x11/tavelo XSCENE=build/x11/tes
 """
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 from tavelotest import (BLUE, GREEN, GREY, MAIN_HEIGHT, MAIN_LEFT, MAIN_TOP, MAIN_WIDTH, RED,
-                        XSCENE, Desktop, Tavelo, wait_for)
+                        TAVELO, XSCENE, Desktop, Tavelo, wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -58,6 +59,10 @@ class Readout(Case):
     def test_flat_box_gives_its_size(self):
         self.desktop.scene(GREY, self.BOX)
         for x, y in [(1050, 515), (1000, 500), (1119, 532)]:  # the middle, and two corners
+            # The background left of the box between them: each corner's
+            # readout is a new measurement, never the last one left standing.
+            self.desktop.move(900, 515)
+            self.assertReadout("1000x1080")
             self.desktop.move(x, y)
             self.assertReadout("120x33")
 
@@ -81,9 +86,11 @@ class Readout(Case):
         self.assertReadout("77x44")
 
     def test_full_screen_background_gives_display_size(self):
-        self.desktop.scene(GREEN)
+        self.desktop.scene(GREEN, self.BOX)  # the box: a value between the two corners' own
         self.desktop.move(1500, 800)
         self.assertReadout("1920x1080")
+        self.desktop.move(1050, 515)
+        self.assertReadout("120x33")
         self.desktop.move(0, 1079)
         self.assertReadout("1920x1080")
 
@@ -166,6 +173,34 @@ class Failures(unittest.TestCase):
         self.assertEqual(tavelo.errors().splitlines(),
                          ["tavelo: cannot install the input recording hook: "
                           "the X server has no RECORD extension"])
+        tavelo.close()
+        self.assertEqual(tavelo.proc.wait(timeout=10), 0)
+
+
+    def test_without_a_display_the_program_ends_with_one_clear_line(self):
+        for display, named in [(None, ""), (":97", ":97")]:  # none set; one no server answers
+            with self.subTest(display=display):
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")}
+                if display:
+                    env["DISPLAY"] = display
+                r = subprocess.run([TAVELO], env=env, capture_output=True, text=True, timeout=30)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr, 'tavelo: cannot open X display "%s"\n' % named)
+
+    def test_without_xrandr_the_whole_screen_is_the_primary_display(self):
+        desktop = Desktop(extra=["-extension", "RANDR"])
+        self.addCleanup(desktop.stop)
+        desktop.scene(GREY, Readout.BOX)
+        tavelo = Tavelo(desktop)
+        self.addCleanup(tavelo.stop)
+        desktop.move(1500, 800)
+        self.assertEqual(tavelo.wait_readout("1920x1080"), "1920x1080")
+        desktop.move(1050, 515)
+        self.assertEqual(tavelo.wait_readout("120x33"), "120x33")
+        self.assertEqual(tavelo.errors().splitlines(),
+                         ["tavelo: the X server has no XRandR 1.5 monitors; the whole screen counts as "
+                          "the primary display"])
         tavelo.close()
         self.assertEqual(tavelo.proc.wait(timeout=10), 0)
 

@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "backends/x11/x11.h"
+#include "measure/span.h"
+
+// From utavelo.h, whose forms.h clashes with Xlib's Screen: the canvas the
+// measuring code reads through.
+extern TCanvas* ScreenCanvas;
 #include "winapi/winapi.h"
 
 namespace {
@@ -25,14 +30,14 @@ struct TBox {
 
 // Paints the root window's background: a flat colour and some boxes.
 void PaintRoot(unsigned long Background, const std::vector<TBox>& Boxes) {
-  Display* D = x11::X.Dpy;
-  Window R = x11::X.Root;
-  Pixmap P = XCreatePixmap(D, R, 1920, 1080, static_cast<unsigned>(x11::X.Depth));
+  Display* D = x11::X11.Dpy;
+  Window R = x11::X11.Root;
+  Pixmap P = XCreatePixmap(D, R, 1920, 1080, static_cast<unsigned>(x11::X11.Depth));
   GC Gc = XCreateGC(D, P, 0, nullptr);
   auto Fill = [&](unsigned long Rgb, int X, int Y, int W, int H) {
     XSetForeground(D, Gc,
-                   x11::PixelOf(static_cast<std::uint32_t>((Rgb >> 16 & 0xFF) | (Rgb & 0xFF00) |
-                                                           (Rgb & 0xFF) << 16)));
+                   x11::PixelValueOf(static_cast<std::uint32_t>(
+                       (Rgb >> 16 & 0xFF) | (Rgb & 0xFF00) | (Rgb & 0xFF) << 16)));
     XFillRectangle(D, P, Gc, X, Y, static_cast<unsigned>(W), static_cast<unsigned>(H));
   };
   Fill(Background, 0, 0, 1920, 1080);
@@ -48,7 +53,7 @@ void Xrandr(const char* Args) {
   std::string Command = std::string("xrandr ") + Args;
   ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
   // The layout change reaches us as an event; take it as the loop would.
-  XSync(x11::X.Dpy, False);
+  XSync(x11::X11.Dpy, False);
   x11::CheckScreenChanges();
 }
 
@@ -63,10 +68,10 @@ class RootScreen : public ::testing::Test {
   void TearDown() override {
     std::system(
         "xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
-    XSync(x11::X.Dpy, False);
+    XSync(x11::X11.Dpy, False);
     x11::CheckScreenChanges();
     x11::SetReadAhead(Default);
-    x11::X.Reads.BeforeRequest = nullptr;
+    x11::X11.Reads.BeforeRequest = nullptr;
   }
   const int Default = x11::ReadAhead();
   HDC Dc = nullptr;
@@ -100,12 +105,50 @@ TEST_F(RootScreen, MetricsAndOriginFollowThePrimaryMonitor) {
   EXPECT_EQ(GetPixel(Dc, -961, 0), CLR_INVALID);
   EXPECT_EQ(GetPixel(Dc, 959, 1079), 0xBADCFEu);
   EXPECT_EQ(GetPixel(Dc, 960, 1079), CLR_INVALID);
-  XTestFakeMotionEvent(x11::X.Dpy, x11::X.Scr, 50, 60, CurrentTime);
-  XSync(x11::X.Dpy, False);
+  XTestFakeMotionEvent(x11::X11.Dpy, x11::X11.Scr, 50, 60, CurrentTime);
+  XSync(x11::X11.Dpy, False);
   POINT P{0, 0};
   ASSERT_TRUE(GetCursorPos(&P));
   EXPECT_EQ(P.x, 50 - 960);
   EXPECT_EQ(P.y, 60);
+}
+
+// The one rule for the primary monitor, on layouts of XRandR 1.5 monitors:
+// the flagged one; the first listed when none is flagged.
+TEST_F(RootScreen, ThePrimaryMonitorIsTheFlaggedOneElseTheFirst) {
+  struct {
+    const char* Layout;
+    const char* Name;
+    bool Flagged;
+    int X, W;
+  } const Cases[] = {
+      {"", "screen", false, 0, 1920},  // Xvfb's one output, not flagged
+      {"--setmonitor '*LEFT' 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT "
+       "960/254x1080/286+960+0 none",
+       "LEFT", true, 0, 960},
+      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor '*RIGHT' "
+       "960/254x1080/286+960+0 none",
+       "RIGHT", true, 960, 960},
+      {"--setmonitor LEFT 960/254x1080/286+0+0 screen; xrandr --setmonitor RIGHT "
+       "960/254x1080/286+960+0 none",
+       "LEFT", false, 0, 960},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Layout);
+    if (*C.Layout) Xrandr(C.Layout);
+    x11::TMonitor P = x11::ReadPrimaryMonitor();
+    EXPECT_EQ(P.Name, C.Name);
+    EXPECT_EQ(P.Flagged, C.Flagged);
+    EXPECT_EQ(P.X, C.X);
+    EXPECT_EQ(P.W, C.W);
+    EXPECT_EQ(P.H, 1080);
+    EXPECT_EQ(x11::RootToScreen(C.X + 5, 7), (TPoint{5, 7}));
+    EXPECT_EQ(x11::ScreenToRoot(5, 7), (TPoint{C.X + 5, 7}));
+    std::system(
+        "xrandr --delmonitor RIGHT >/dev/null 2>&1; xrandr --delmonitor LEFT >/dev/null 2>&1");
+    XSync(x11::X11.Dpy, False);
+    x11::CheckScreenChanges();
+  }
 }
 
 // Reads that follow a span's walk and count, and reads that jump about, give
@@ -154,12 +197,48 @@ TEST_F(RootScreen, ReadAheadGivesTheSameColoursAsSingleReads) {
         << "read " << I << " at " << Reads[I].first << "," << Reads[I].second;
 }
 
+// What the read-ahead costs, counted on the measuring code itself over a
+// flat screen: every read is answered by a request of its own, nearly all
+// of them sent ahead of the read, and few requests are sent for nothing.
+// One request per read, sent when the read comes, would have none ahead.
+// (Waits for replies depend on the machine's speed: printed, not checked.)
+TEST_F(RootScreen, ReadAheadAnswersNearlyEveryReadAndSendsFewRequestsTooMany) {
+  PaintRoot(0x808080, {});
+  TCanvas Canvas;
+  Canvas.SetHandle(Dc);
+  ScreenCanvas = &Canvas;
+  long Reads = 0;
+  x11::X11.Reads.BeforeRequest = [&](int, int) { ++Reads; };
+  const TPoint Points[] = {{960, 540}, {3, 1000}, {1916, 7}, {500, 500}};
+  const x11::TPixelReads Before = x11::X11.Reads;
+  for (TPoint P : Points) {
+    x11::X11.Source->StartFreshReads();  // as before each movement
+    EXPECT_EQ(SpanWidth(P), 1920);
+    EXPECT_EQ(SpanHeight(P), 1080);
+  }
+  ScreenCanvas = nullptr;
+  const x11::TPixelReads& After = x11::X11.Reads;
+  long Requests = After.Requests - Before.Requests, Discarded = After.Discarded - Before.Discarded;
+  long Prefetched = After.Prefetched - Before.Prefetched, Waits = After.Waits - Before.Waits;
+  const long Measurements = static_cast<long>(std::size(Points));
+  std::printf(
+      "per measurement: %ld reads, %ld requests, %ld answered ahead, %ld discarded, %ld waits\n",
+      Reads / Measurements, Requests / Measurements, Prefetched / Measurements,
+      Discarded / Measurements, Waits / Measurements);
+  // Each measurement reads both lines through: about 3000 pixels or more.
+  EXPECT_GE(Reads, Measurements * 3000);
+  EXPECT_EQ(Requests, Reads + Discarded);  // one request answers one read, or is discarded
+  EXPECT_GE(Prefetched, Reads - Reads / 100);
+  // A line's last batch, partly unused.
+  EXPECT_LE(Requests, Reads + Reads / 4);
+}
+
 // The root window shrunk and grown again by another client, as a monitor
 // unplugged and plugged in again does.
 void ShrinkRoot() { ASSERT_EQ(std::system("xrandr --output screen --off --fb 1000x800"), 0); }
 void RestoreRoot() {
   ASSERT_EQ(std::system("xrandr --fb 1920x1080 --output screen --auto"), 0);
-  XSync(x11::X.Dpy, False);
+  XSync(x11::X11.Dpy, False);
   x11::CheckScreenChanges();
 }
 
@@ -169,11 +248,11 @@ void RestoreRoot() {
 TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
   ASSERT_EQ(GetPixel(Dc, 1500, 500), 0x808080u);  // on the screen before it shrinks
   bool Shrunk = false;
-  x11::X.Reads.BeforeRequest = [&](int, int) {
+  x11::X11.Reads.BeforeRequest = [&](int, int) {
     if (!Shrunk) ShrinkRoot();
     Shrunk = true;
   };
-  x11::X.Source->StartFreshReads();
+  x11::X11.Source->StartFreshReads();
   testing::internal::CaptureStderr();
   // A measurement along a row that the shrunk screen no longer has, with
   // requests sent ahead of the reads.
@@ -181,7 +260,7 @@ TEST_F(RootScreen, ReadsTheScreenNoLongerHasGiveInvalidAndReadingGoesOn) {
   for (int X = 1500; X < 1600; ++X) Row.push_back(GetPixel(Dc, X, 500));
   EXPECT_EQ(GetPixel(Dc, 10, 10), 0x808080u);  // what is left reads as before
   std::string Errors = testing::internal::GetCapturedStderr();
-  x11::X.Reads.BeforeRequest = nullptr;
+  x11::X11.Reads.BeforeRequest = nullptr;
   RestoreRoot();
   ASSERT_TRUE(Shrunk);
   for (std::size_t I = 0; I < Row.size(); ++I) EXPECT_EQ(Row[I], CLR_INVALID) << "read " << I;
@@ -208,8 +287,8 @@ LRESULT CALLBACK ReadRowAtPointer(int Code, WPARAM, LPARAM Message) {
 
 std::vector<COLORREF> RowAfterMovementTo(int X, int Y) {
   RowSeen.clear();
-  XTestFakeMotionEvent(x11::X.Dpy, x11::X.Scr, X, Y, CurrentTime);
-  XSync(x11::X.Dpy, False);
+  XTestFakeMotionEvent(x11::X11.Dpy, x11::X11.Scr, X, Y, CurrentTime);
+  XSync(x11::X11.Dpy, False);
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (RowSeen.empty() && std::chrono::steady_clock::now() < Deadline)
     if (!backend::ProcessMessage()) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -93,14 +93,34 @@ TEST_F(ShellExecute, FailuresGiveSmallResults) {
   EXPECT_FALSE(fs::exists(Log));
 }
 
-// The window icon comes from the program's own MAINICON.
-TEST(Icon, MainIconDecodesToOpaque32By32Pixels) {
-  std::vector<unsigned long> Argb;
-  ASSERT_TRUE(x11::LoadIcon(Argb));
+// The window icon comes from the program's own MAINICON (drawn by
+// scripts/tools/make-icon.py): a navy square inset 2 pixels, transparent
+// around it, a yellow ruler with black ticks, a white crosshair with a red
+// centre. Pixels of each kind, and the count of opaque ones, which a wrong
+// mask, palette or row order would change.
+TEST(Icon, MainIconDecodesToItsPicture) {
+  std::vector<unsigned long> Argb = x11::LoadIcon();
   ASSERT_EQ(Argb.size(), 2u + 32 * 32);
   EXPECT_EQ(Argb[0], 32u);
   EXPECT_EQ(Argb[1], 32u);
+  auto At = [&](int X, int Y) {
+    return Argb[2 + static_cast<std::size_t>(Y) * 32 + static_cast<std::size_t>(X)];
+  };
+  struct {
+    int X, Y;
+    unsigned long Argb;
+  } const Pixels[] = {
+      {0, 0, 0x00000000},   {31, 31, 0x00000000}, {1, 15, 0x00000000},
+      {30, 2, 0x00000000},                                               // outside
+      {2, 2, 0xFF000080},   {29, 29, 0xFF000080}, {5, 28, 0xFF000080},   // navy
+      {3, 25, 0xFFFFFF00},  {28, 18, 0xFFFFFF00}, {5, 21, 0xFFFFFF00},   // the ruler
+      {4, 22, 0xFF000000},  {7, 20, 0xFF000000},  {7, 21, 0xFFFFFF00},   // its ticks
+      {16, 4, 0xFFFFFFFF},  {10, 10, 0xFFFFFFFF}, {21, 10, 0xFFFFFFFF},  // crosshair
+      {16, 10, 0xFFFF0000},                                              // its centre
+  };
+  for (const auto& P : Pixels)
+    EXPECT_EQ(At(P.X, P.Y), P.Argb) << std::hex << "at " << std::dec << P.X << "," << P.Y;
   std::size_t Opaque = 0;
   for (std::size_t I = 2; I < Argb.size(); ++I) Opaque += (Argb[I] >> 24) == 0xFF;
-  EXPECT_GT(Opaque, 0u);
+  EXPECT_EQ(Opaque, 28u * 28u);
 }

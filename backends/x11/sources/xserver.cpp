@@ -6,14 +6,14 @@
 namespace x11 {
 
 bool XCursorPos(int& PointerX, int& PointerY) {
-  const TMonitor& Primary = PrimaryMonitor();
   Window RootRet, Child;
   int RootX = 0, RootY = 0, WinX, WinY;
   unsigned Mask;
   if (!XQueryPointer(X11.Dpy, X11.Root, &RootRet, &Child, &RootX, &RootY, &WinX, &WinY, &Mask))
     return false;  // the pointer is on another screen
-  PointerX = RootX - Primary.X;
-  PointerY = RootY - Primary.Y;
+  TPoint Pointer = RootToScreen(RootX, RootY);
+  PointerX = Pointer.X;
+  PointerY = Pointer.Y;
   return true;
 }
 

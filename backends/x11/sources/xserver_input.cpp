@@ -24,27 +24,22 @@ static void OnRecorded(XPointer, XRecordInterceptData* D) {
     std::memcpy(&RootX, B + 20, 2);
     std::memcpy(&RootY, B + 22, 2);
     TRecorded R{B[0] & 0x7F, B[1], RootX, RootY, D->server_time};
-    // A movement that is still waiting when a newer one comes is not worth
-    // measuring: the system's input queue merges them the same way.
-    std::deque<TRecorded>& Queue = X.Recording.Queue;
-    if (R.Type == MotionNotify && !Queue.empty() && Queue.back().Type == MotionNotify)
-      Queue.back() = R;
-    else
-      Queue.push_back(R);
+    backend::QueueInput(X11.Recording.Queue, R,
+                        [](const TRecorded& Input) { return Input.Type == MotionNotify; });
   }
   XRecordFreeData(D);
 }
 
 bool StartRecording(std::string& Why) {
-  TRecording& Rec = X.Recording;
+  TRecording& Rec = X11.Recording;
   int Opcode, Event, Error, Major = 0, Minor = 0;
   // Asked plainly first: libXtst would print its own complaint.
-  if (!XQueryExtension(X.Dpy, "RECORD", &Opcode, &Event, &Error) ||
-      !XRecordQueryVersion(X.Dpy, &Major, &Minor)) {
+  if (!XQueryExtension(X11.Dpy, "RECORD", &Opcode, &Event, &Error) ||
+      !XRecordQueryVersion(X11.Dpy, &Major, &Minor)) {
     Why = "the X server has no RECORD extension";
     return false;
   }
-  Rec.Data = XOpenDisplay(DisplayString(X.Dpy));
+  Rec.Data = XOpenDisplay(DisplayString(X11.Dpy));
   if (!Rec.Data) {
     Why = "cannot open a second connection to the X server";
     return false;
@@ -54,16 +49,16 @@ bool StartRecording(std::string& Why) {
   Range->device_events.first = KeyPress;
   Range->device_events.last = MotionNotify;
   XRecordClientSpec Clients = XRecordAllClients;
-  Rec.Context = XRecordCreateContext(X.Dpy, 0, &Clients, 1, &Range, 1);
+  Rec.Context = XRecordCreateContext(X11.Dpy, 0, &Clients, 1, &Range, 1);
   XFree(Range);
   if (!Rec.Context) {
     CloseRecordingConnection();
     Why = "the X server refused a recording context";
     return false;
   }
-  XSync(X.Dpy, False);
+  XSync(X11.Dpy, False);
   if (!XRecordEnableContextAsync(Rec.Data, Rec.Context, OnRecorded, nullptr)) {
-    XRecordFreeContext(X.Dpy, Rec.Context);
+    XRecordFreeContext(X11.Dpy, Rec.Context);
     Rec.Context = 0;
     CloseRecordingConnection();
     Why = "the X server refused to start recording";
@@ -74,10 +69,10 @@ bool StartRecording(std::string& Why) {
 }
 
 void StopRecording() {
-  TRecording& Rec = X.Recording;
-  XRecordDisableContext(X.Dpy, Rec.Context);
-  XRecordFreeContext(X.Dpy, Rec.Context);
-  XSync(X.Dpy, False);
+  TRecording& Rec = X11.Recording;
+  XRecordDisableContext(X11.Dpy, Rec.Context);
+  XRecordFreeContext(X11.Dpy, Rec.Context);
+  XSync(X11.Dpy, False);
   Rec.Context = 0;
   CloseRecordingConnection();
   Rec.Queue.clear();
@@ -88,7 +83,7 @@ void StopRecording() {
 // a context is still enabled on it, the server answers nothing else there,
 // so a polite close (which waits for a reply) would hang: cut the socket.
 void CloseRecordingConnection() {
-  TRecording& Rec = X.Recording;
+  TRecording& Rec = X11.Recording;
   Display* D = Rec.Data;
   Rec.Data = nullptr;
   if (!D) return;
@@ -98,10 +93,10 @@ void CloseRecordingConnection() {
     XCloseDisplay(D);
 }
 
-int RecordingFd() { return X.Recording.Data ? ConnectionNumber(X.Recording.Data) : -1; }
+int RecordingFd() { return X11.Recording.Data ? ConnectionNumber(X11.Recording.Data) : -1; }
 
 void ReadRecording() {
-  TRecording& Rec = X.Recording;
+  TRecording& Rec = X11.Recording;
   if (!Rec.Data) return;
   pollfd P{ConnectionNumber(Rec.Data), POLLIN, 0};
   // Everything already sent, so that a backlog of movements merges into one;
@@ -114,7 +109,7 @@ void ReadRecording() {
 
 // The system's virtual-key code for a key, as far as it has one.
 static unsigned VirtualKey(unsigned Keycode) {
-  KeySym S = XkbKeycodeToKeysym(X.Dpy, static_cast<KeyCode>(Keycode), 0, 0);
+  KeySym S = XkbKeycodeToKeysym(X11.Dpy, static_cast<KeyCode>(Keycode), 0, 0);
   if (S >= XK_a && S <= XK_z) return static_cast<unsigned>(S - XK_a + 'A');
   if ((S >= XK_0 && S <= XK_9) || S == XK_space) return static_cast<unsigned>(S);
   if (S >= XK_F1 && S <= XK_F24) return static_cast<unsigned>(0x70 + (S - XK_F1));
@@ -135,11 +130,11 @@ static unsigned VirtualKey(unsigned Keycode) {
 // An event as the system's journal records it, in screen coordinates as the
 // layout is now; false for events the journal has no message for.
 static bool ToEventMsg(const TRecorded& R, EVENTMSG& M) {
-  const TMonitor& Primary = PrimaryMonitor();
+  TPoint Point = RootToScreen(R.RootX, R.RootY);
   M = EVENTMSG{};
   M.time = static_cast<DWORD>(R.Time);
-  M.paramL = static_cast<UINT>(R.RootX - Primary.X);
-  M.paramH = static_cast<UINT>(R.RootY - Primary.Y);
+  M.paramL = static_cast<UINT>(Point.X);
+  M.paramH = static_cast<UINT>(Point.Y);
   bool Down = R.Type == ButtonPress;
   switch (R.Type) {
     case MotionNotify:
@@ -177,10 +172,10 @@ static bool ToEventMsg(const TRecorded& R, EVENTMSG& M) {
   }
 }
 
-bool RecordedPending() { return !X.Recording.Queue.empty(); }
+bool RecordedPending() { return !X11.Recording.Queue.empty(); }
 
 bool NextRecorded(EVENTMSG& M) {
-  std::deque<TRecorded>& Queue = X.Recording.Queue;
+  std::deque<TRecorded>& Queue = X11.Recording.Queue;
   while (!Queue.empty()) {
     TRecorded R = Queue.front();
     Queue.pop_front();

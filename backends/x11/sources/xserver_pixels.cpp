@@ -37,16 +37,16 @@ static const int RefillShare = 2;
 static const int Around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // the arms' directions
 
 void SetUpPixelReads() {
-  TPixelReads& R = X.Reads;
-  R.Conn = XGetXCBConnection(X.Dpy);
+  TPixelReads& R = X11.Reads;
+  R.Conn = XGetXCBConnection(X11.Dpy);
   const xcb_setup_t* S = xcb_get_setup(R.Conn);
   R.MsbFirst = S->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
   for (xcb_format_iterator_t F = xcb_setup_pixmap_formats_iterator(S); F.rem; xcb_format_next(&F))
-    if (F.data->depth == X.Depth) R.BitsPerPixel = F.data->bits_per_pixel;
+    if (F.data->depth == X11.Depth) R.BitsPerPixel = F.data->bits_per_pixel;
 }
 
 static unsigned long PixelFromReply(xcb_get_image_reply_t* Reply) {
-  const TPixelReads& R = X.Reads;
+  const TPixelReads& R = X11.Reads;
   const std::uint8_t* D = xcb_get_image_data(Reply);
   int Bytes = (R.BitsPerPixel + 7) / 8;
   if (xcb_get_image_data_length(Reply) < Bytes) return 0;
@@ -59,19 +59,19 @@ static unsigned long PixelFromReply(xcb_get_image_reply_t* Reply) {
 // The checked form: an error comes back with the reply, not as an event
 // whose handler would end the program.
 static xcb_get_image_cookie_t Ask(int RootX, int RootY) {
-  ++X.Reads.Requests;
-  return xcb_get_image(X.Reads.Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X.Root,
+  ++X11.Reads.Requests;
+  return xcb_get_image(X11.Reads.Conn, XCB_IMAGE_FORMAT_Z_PIXMAP, X11.Root,
                        static_cast<std::int16_t>(RootX), static_cast<std::int16_t>(RootY), 1, 1,
                        ~0u);
 }
 
 static void Discard(const xcb_get_image_cookie_t& Request) {
-  xcb_discard_reply(X.Reads.Conn, Request.sequence);
-  ++X.Reads.Discarded;
+  xcb_discard_reply(X11.Reads.Conn, Request.sequence);
+  ++X11.Reads.Discarded;
 }
 
 static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY) {
-  TPixelReads& R = X.Reads;
+  TPixelReads& R = X11.Reads;
   void* Reply = nullptr;
   xcb_generic_error_t* Error = nullptr;
   if (!xcb_poll_for_reply(R.Conn, Request.sequence, &Reply, &Error)) {
@@ -80,7 +80,7 @@ static COLORREF Take(const xcb_get_image_cookie_t& Request, int RootX, int RootY
   }
   if (!Reply) {
     if (xcb_connection_has_error(R.Conn))
-      vcl::Fatal("lost the connection to X display \"%s\"", DisplayString(X.Dpy));
+      vcl::Fatal("lost the connection to X display \"%s\"", DisplayString(X11.Dpy));
     if (!R.Reported)
       vcl::Warn("reading the screen pixel at %d,%d failed (X error %d); such reads give CLR_INVALID",
                 RootX, RootY, Error ? Error->error_code : 0);
@@ -99,7 +99,7 @@ static void DiscardAll(std::deque<xcb_get_image_cookie_t>& Requests) {
 }
 
 void ForgetReadAhead() {
-  TPixelReads& R = X.Reads;
+  TPixelReads& R = X11.Reads;
   DiscardAll(R.Ahead);
   for (auto& Arm : R.Arms) DiscardAll(Arm);
   R.HaveLast = false;
@@ -114,7 +114,7 @@ static bool Inside(int RootX, int RootY, int RootW, int RootH) {
 // Asks for the next batch of pixels past those already asked for along the
 // direction, as far as the root window reaches.
 static void SendBatch(int RootW, int RootH) {
-  TPixelReads& R = X.Reads;
+  TPixelReads& R = X11.Reads;
   int Batch = std::min(R.MaxAhead, std::max(FirstBatch, R.Run));
   int Out = static_cast<int>(R.Ahead.size());
   int PX = R.LastX + R.DX * Out, PY = R.LastY + R.DY * Out;
@@ -130,7 +130,7 @@ static void SendBatch(int RootW, int RootH) {
 // for with it, so that the read after it, if it is a neighbour, is in hand,
 // and so are the next few while that line's first batch is on its way.
 static void SendArms(int RootW, int RootH) {
-  TPixelReads& R = X.Reads;
+  TPixelReads& R = X11.Reads;
   for (int Step = 1; Step <= std::min(R.MaxAhead, ArmLength); ++Step)
     for (std::size_t I = 0; I < std::size(Around); ++I) {
       int PX = R.LastX + Around[I][0] * Step, PY = R.LastY + Around[I][1] * Step;
@@ -152,7 +152,7 @@ static std::size_t ArmOf(int DX, int DY) {
 
 // A read of the root pixel at RootX, RootY, inside the root window.
 static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
-  TPixelReads& R = X.Reads;
+  TPixelReads& R = X11.Reads;
   int DX = RootX - R.LastX, DY = RootY - R.LastY;
   bool Adjacent = R.HaveLast && std::abs(DX) + std::abs(DY) == 1;
   bool OnLine = Adjacent && DX == R.DX && DY == R.DY;
@@ -162,6 +162,7 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
     Request = R.Ahead.front();
     R.Ahead.pop_front();
     ++R.Run;
+    ++R.Prefetched;
   } else if (NewLine && !R.Arms[ArmOf(DX, DY)].empty()) {
     // The second read of a line, on one of the arms: it becomes the line.
     std::swap(R.Ahead, R.Arms[ArmOf(DX, DY)]);
@@ -171,6 +172,7 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
     R.Run = 1;
     Request = R.Ahead.front();
     R.Ahead.pop_front();
+    ++R.Prefetched;
   } else {
     ForgetReadAhead();
     if (Adjacent && R.MaxAhead > 0) {  // a line turned back on itself, or on from its end
@@ -199,27 +201,24 @@ static COLORREF ReadRootPixel(int RootX, int RootY, int RootW, int RootH) {
 // Checked here, before any request: a read outside the root window would be
 // an X error.
 COLORREF ReadScreenPixel(int ScreenX, int ScreenY) {
-  const TMonitor& Primary = PrimaryMonitor();
-  long RootX = static_cast<long>(ScreenX) + Primary.X,
-       RootY = static_cast<long>(ScreenY) + Primary.Y;
-  int RootW = DisplayWidth(X.Dpy, X.Scr), RootH = DisplayHeight(X.Dpy, X.Scr);
-  if (RootX < 0 || RootY < 0 || RootX >= RootW || RootY >= RootH) return CLR_INVALID;
-  if (X.Reads.BeforeRequest)
-    X.Reads.BeforeRequest(static_cast<int>(RootX), static_cast<int>(RootY));
-  return ReadRootPixel(static_cast<int>(RootX), static_cast<int>(RootY), RootW, RootH);
+  TPoint Root = ScreenToRoot(ScreenX, ScreenY);
+  int RootW = DisplayWidth(X11.Dpy, X11.Scr), RootH = DisplayHeight(X11.Dpy, X11.Scr);
+  if (!Inside(Root.X, Root.Y, RootW, RootH)) return CLR_INVALID;
+  if (X11.Reads.BeforeRequest) X11.Reads.BeforeRequest(Root.X, Root.Y);
+  return ReadRootPixel(Root.X, Root.Y, RootW, RootH);
 }
 
 void SetReadAhead(int Depth) {
-  if (X.Reads.Conn) ForgetReadAhead();
-  X.Reads.MaxAhead = Depth < 0 ? 0 : Depth;
+  if (X11.Reads.Conn) ForgetReadAhead();
+  X11.Reads.MaxAhead = Depth < 0 ? 0 : Depth;
 }
 
-int ReadAhead() { return X.Reads.MaxAhead; }
+int ReadAhead() { return X11.Reads.MaxAhead; }
 
 void PixelReadCounts(long& Requests, long& Waits, long& Discarded) {
-  Requests = X.Reads.Requests;
-  Waits = X.Reads.Waits;
-  Discarded = X.Reads.Discarded;
+  Requests = X11.Reads.Requests;
+  Waits = X11.Reads.Waits;
+  Discarded = X11.Reads.Discarded;
 }
 
 }  // namespace x11
