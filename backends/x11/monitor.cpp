@@ -66,6 +66,7 @@ bool HandleScreenXEvent(XEvent& E) {
   if (!RootConfigured && !RandR) return false;
   XRRUpdateConfiguration(&E);
   X11.PrimaryOutdated = true;
+  if (X11.Source && X11.Source->OutputsChanged) X11.Source->OutputsChanged();
   return true;
 }
 

@@ -19,8 +19,9 @@
 //
 // Everything the back end knows lives in X11 (below), as the headless back end
 // keeps its TDesktop: the connection, the atoms, our windows, the monitor
-// layout, the fonts, the icon, the painter, the screen source with its
-// recording and pixel reads, and the message loop's wake-up pipe. No file
+// layout, the fonts, the icon, the painter, the screen source with the X
+// server's recording and pixel reads, and the message loop's wake-up pipe;
+// the screen cast's source keeps its own state in its file. No other file
 // keeps mutable statics of its own.
 //
 // Who calls whom. The component layer calls the backend:: functions
@@ -53,12 +54,12 @@
 //     xserver           the X server's own: xserver_input (RECORD, on a
 //                       second connection), xserver_pixels (GetImage on the
 //                       root: monitor, colours)
-//     screencast        the screen cast's, in a Wayland session (with
-//                       several monitors two sessions: the pointer's and,
-//                       paused while it rests, the pixels'): its portal
+//     screencast        the screen cast's, in a Wayland session, with its
+//                       own state: its policy (screencast_sharing), portal
 //                       (screencast_portal), PipeWire streams
-//                       (screencast_stream), buffers (screencast_buffers) and
-//                       layout (screencast_map, with the primary from XRandR);
+//                       (screencast_stream), buffers (screencast_buffers),
+//                       permission (screencast_token) and layout
+//                       (screencast_map, with the primary from XRandR);
 //                       window (the dialog's parent), paint (a nudge for a
 //                       first frame), diagnostics (alerts)
 //   monitor     the primary monitor (XRandR, one rule: ReadPrimaryMonitor),
@@ -89,15 +90,9 @@
 #include <vector>
 
 #include "backends/x11/pixelformat.h"
-#include "backends/x11/sources/screencast_map.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 #include "winapi/winapi.h"
-
-namespace screencast {
-class TPortal;
-class TStreams;
-}  // namespace screencast
 
 namespace x11 {
 
@@ -151,9 +146,14 @@ struct TMonitor {
 // source is chosen at start-up (sources/choice.cpp): the X server's own
 // (RECORD and GetImage on the root), or the screen cast's (the portal's
 // PipeWire streams) in a Wayland session. All coordinates are screen
-// coordinates. No entry blocks, except Stop.
+// coordinates. No entry blocks, except Stop. Its life: whether it serves in
+// this session (ServesHere), made once chosen at start-up (Open), Start and
+// Stop with the hook, Abandon on the fatal path.
 struct TScreenSource {
   const char* Name;
+  bool (*ServesHere)();
+  // Makes what the source needs for the whole run (nothing may wait).
+  void (*Open)();
   // Starts delivering input; false with the reason when it cannot.
   bool (*Start)(std::string& Why);
   // Stops politely (the hook removed); may wait for the other side.
@@ -161,6 +161,8 @@ struct TScreenSource {
   // Lets go at once on the fatal path, waiting for nothing: the process
   // ends right after, and the connection to the server may be gone.
   void (*Abandon)();
+  // X's outputs changed (monitor.cpp): monitors, their layout or the primary.
+  void (*OutputsChanged)();
   // What the loop polls besides the X connection: readable when input may
   // have come. Fills at most Room entries and returns how many (0 while
   // stopped). TimeoutMs is lowered to when the source must be served even
@@ -230,51 +232,6 @@ struct TPixelReads {
   std::function<void(int RootX, int RootY)> BeforeRequest;
 };
 
-// The screen cast's state (sources/screencast.cpp).
-struct TScreenCast {
-  // Made when a session starts, ended with it; left to the process's exit
-  // by Abandon.
-  screencast::TPortal* Portal = nullptr;
-  screencast::TStreams* Streams = nullptr;
-  screencast::TScreenMap Map;
-  std::vector<std::string> MonitorIds;  // each stream's mapping_id, if given
-  // With more than one monitor shared, the pixels come from a second
-  // session whose streams carry no pointer (sources/screencast.cpp says
-  // why): its portal and streams, and for each stream of the first session
-  // the second's stream of the same monitor. SeparatePixels: frames are
-  // taken only from there (none until it streams).
-  screencast::TPortal* PixelPortal = nullptr;
-  screencast::TStreams* PixelStreams = nullptr;
-  std::vector<int> PixelStreamOf;
-  bool SeparatePixels = false;
-  // The pixel session's streams run while the pointer moves and a while
-  // after (CLOCK_MONOTONIC, ns), and are paused otherwise.
-  bool PixelsActive = false;
-  long long PixelsWantedUntil = 0;
-  screencast::TPointerTracker Tracker;
-  // A failure was reported: the source stays silent until it is started again.
-  bool Failed = false;
-  // A new session wanted, asked for inside the old one's callbacks and made
-  // by the next Read: Resume (silently, with the newest restore token)
-  // after the desktop ended the session or changed a monitor, AskAgain
-  // (with the dialog) after the user shared something other than monitors.
-  enum class TRestart { No, Resume, AskAgain } Restart = TRestart::No;
-  // A resumed session has not shown a frame yet: if it ends too, that is
-  // reported, with why the first one ended.
-  bool Resuming = false;
-  long long ResumeDeadline = 0;  // CLOCK_MONOTONIC, ns
-  std::string EndReason;
-  // The newest pointer position from the streams, and whether it waits for
-  // the hook (a waiting one is replaced by a newer one).
-  bool PointerKnown = false, MovementWaiting = false;
-  POINT PointerAt{0, 0}, MovementAt{0, 0};
-  DWORD MovementTime = 0;
-  // When the streams were last served (CLOCK_MONOTONIC, ns), and reads since
-  // the clock was last asked.
-  long long LastServed = 0;
-  unsigned ReadsSinceClock = 0;
-};
-
 // What every paint draws with, made at start-up (paint.cpp), and the paint
 // in progress: the drawing calls are valid for its window, inside its damage.
 struct TPainter {
@@ -327,13 +284,13 @@ struct TX11 {
   bool PrimaryOutdated = true;
   int RREventBase = -1;
 
-  // The screen source (sources/), the hook on it (hook.cpp), and each
-  // source's own state.
+  // The screen source (sources/), the hook on it (hook.cpp), and the X
+  // server source's state (the screen cast keeps its own, in
+  // sources/screencast.cpp).
   const TScreenSource* Source = nullptr;
   HOOKPROC HookProc = nullptr;
   TRecording Recording;
   TPixelReads Reads;
-  TScreenCast Cast;
 
   // The message loop (loop.cpp): a pipe that wakes a waiting loop, and whose
   // turn it is, recorded input's or window events'.
@@ -383,8 +340,10 @@ const TMonitor& PrimaryMonitor();
 TPoint RootToScreen(int RootX, int RootY);
 TPoint ScreenToRoot(int ScreenX, int ScreenY);
 
-// sources/choice.cpp: the source for this session, chosen once.
+// sources/choice.cpp: the source for this session, chosen once (and
+// opened) at start-up; whether this is a Wayland session.
 const TScreenSource& Source();
+bool WaylandSession();
 
 // sources/xserver*.cpp: the X server's own source, and its answers, which
 // the screen cast falls back on while it knows nothing better.

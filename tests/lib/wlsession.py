@@ -52,11 +52,14 @@ class SessionError(RuntimeError):
 
 class Session:
     """monitors: sizes such as "1920x1080"; portal: start the screen-cast
-    portal (False: a session where nothing answers for it)."""
+    portal (False: a session where nothing answers for it); features:
+    mutter's experimental features (its org.gnome.mutter settings), such as
+    "scale-monitor-framebuffer" for a layout in logical pixels."""
 
-    def __init__(self, monitors=("1920x1080",), portal=True):
+    def __init__(self, monitors=("1920x1080",), portal=True, features=()):
         self.monitors = list(monitors)
         self.portal = portal
+        self.features = list(features)
         self.procs = []  # (name, Popen), in the order started
         self.tmp = tempfile.mkdtemp(prefix="tavelo-wl-")
         self.bus = None
@@ -120,6 +123,15 @@ class Session:
                         XDG_CURRENT_DESKTOP="GNOME", DBUS_SESSION_BUS_ADDRESS="unix:path=" + socket,
                         GSETTINGS_BACKEND="memory", GSK_RENDERER="cairo", GDK_BACKEND="wayland",
                         NO_AT_BRIDGE="1", WAYLAND_DISPLAY=self.wayland_display)
+        # mutter's settings: its experimental features from a key file of
+        # the session's own (mutter alone reads it).
+        mutter_env = self.env
+        if self.features:
+            settings = os.path.join(self.tmp, "mutter-config")
+            os.makedirs(os.path.join(settings, "glib-2.0", "settings"))
+            with open(os.path.join(settings, "glib-2.0", "settings", "keyfile"), "w") as f:
+                f.write("[org/gnome/mutter]\nexperimental-features=%r\n" % self.features)
+            mutter_env = dict(self.env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=settings)
         bus = self._spawn("dbus", ["dbus-daemon", "--nofork", "--config-file=" + config])
         self._wait("the session bus", lambda: os.path.exists(socket), proc=bus)
         self.bus = Gio.DBusConnection.new_for_address_sync(
@@ -137,7 +149,7 @@ class Session:
         args = ["mutter", "--headless", "--wayland", "--wayland-display", self.wayland_display]
         for m in self.monitors:
             args += ["--virtual-monitor", m]
-        mutter = self._spawn("mutter", args)
+        mutter = self._spawn("mutter", args, env=mutter_env)
         self._wait("mutter", lambda: self.has_name("org.gnome.Mutter.ScreenCast") and
                    self._xwayland_display() is not None, proc=mutter)
         self.display = self._xwayland_display()
@@ -209,6 +221,39 @@ class Session:
         except FileNotFoundError:
             return None
 
+    # --- the sharing, as the desktop ends it
+
+    def _children(self, name, path):
+        xml = self.call(name, path, "org.freedesktop.DBus.Introspectable", "Introspect", None, "(s)").unpack()[0]
+        return [path.rstrip("/") + "/" + child for child in re.findall(r'<node name="([^"]+)"', xml)]
+
+    def screencast_sessions(self):
+        """mutter's screen-cast sessions (the portal's and the test pointer's)."""
+        return self._children("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast/Session")
+
+    def portal_sessions(self):
+        """The screen-cast portal back end's sessions, by their handles."""
+        handles = []
+        for sender in self._children("org.freedesktop.impl.portal.desktop.gnome",
+                                     "/org/freedesktop/portal/desktop/session"):
+            handles += self._children("org.freedesktop.impl.portal.desktop.gnome", sender)
+        return handles
+
+    def stop_sharing(self):
+        """Ends the program's screen sharing as the desktop does when the
+        person stops it: the portal back end closes its own session (and
+        with it mutter's, whose streams' nodes go away). GNOME Shell's
+        indicator reaches the same end through mutter's session (mutter
+        refuses Stop from anyone but the session's owner, so a test cannot
+        press the indicator)."""
+        for handle in self.portal_sessions():
+            self.call("org.freedesktop.impl.portal.desktop.gnome", handle, "org.freedesktop.impl.portal.Session",
+                      "Close")
+
+    def end_kde_sharing(self):
+        """The person's "End" on the stand-in KDE portal's tray icon."""
+        self.call("org.freedesktop.portal.Desktop", "/org/tavelo/KdePortal", "org.tavelo.KdePortal", "End")
+
     # --- stopping
 
     def stop_one(self, name):
@@ -247,9 +292,9 @@ class Monitor:
     """One monitor as the desktop lays it out: its connector, its place and
     size in the layout, and whether it is the primary."""
 
-    def __init__(self, connector, x, y, width, height, primary=False):
+    def __init__(self, connector, x, y, width, height, primary=False, scale=1.0):
         self.connector, self.x, self.y, self.width, self.height = connector, x, y, width, height
-        self.primary = primary
+        self.primary, self.scale = primary, scale
 
     def contains(self, x, y):
         return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
@@ -284,23 +329,24 @@ class Displays:
         for x, y, scale, _, primary, assigned, _ in logical:
             for connector, *_ in assigned:
                 width, height = sizes[connector]
-                out.append(Monitor(connector, x, y, round(width / scale), round(height / scale), primary))
+                out.append(Monitor(connector, x, y, round(width / scale), round(height / scale), primary, scale))
         return sorted(out, key=lambda m: not m.primary)
 
     def arrange(self, *places):
-        """places: (connector, x, y, primary), one per monitor, each in its
-        current mode at scale 1. Waits until XWayland shows the new layout."""
+        """places: (connector, x, y, primary[, scale]), one per monitor, each
+        in its current mode (at scale 1 unless given). Waits until XWayland
+        shows the new layout."""
         serial, monitors, _, _ = self._state()
         modes = {}
         for (connector, *_), mode_list, _ in monitors:
             for mode_id, *_, props in mode_list:
                 if props.get("is-current"):
                     modes[connector] = mode_id
-        logical = [(x, y, 1.0, 0, primary, [(connector, modes[connector], {})])
-                   for connector, x, y, primary in places]
+        logical = [(x, y, (rest or [1.0])[0], 0, primary, [(connector, modes[connector], {})])
+                   for connector, x, y, primary, *rest in places]
         self.session.call(self.NAME, self.PATH, self.NAME, "ApplyMonitorsConfig",
                           GLib.Variant("(uua(iiduba(ssa{sv}))a{sv})", (serial, self.TEMPORARY, logical, {})))
-        wanted = sorted((c, x, y, p) for c, x, y, p in places)
+        wanted = sorted((c, x, y, p) for c, x, y, p, *_ in places)
         deadline = time.time() + 10
         while sorted((m.connector, m.x, m.y, m.primary) for m in self.layout()) != wanted:
             if time.time() > deadline:
@@ -365,6 +411,7 @@ class Pointer:
                           "org.gnome.Mutter.ScreenCast", "CreateSession",
                           GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", sid)},)),
                           "(o)").unpack()[0]
+        self.screencast = sc  # not the program's: the person's stop leaves it
         self.streams = []
         for monitor in self.monitors:
             self.streams.append(session.call(
@@ -397,8 +444,11 @@ class Pointer:
                 raise ValueError("%d,%d is on no monitor of %r" % (x, y, self.monitors))
             stream = self.streams[self.monitors.index(monitor)]
             try:
+                # In the stream's own pixels: a scaled monitor's frames are
+                # its physical size.
                 self._rd("NotifyPointerMotionAbsolute",
-                         GLib.Variant("(sdd)", (stream, float(x - monitor.x), float(y - monitor.y))))
+                         GLib.Variant("(sdd)", (stream, float(x - monitor.x) * monitor.scale,
+                                                float(y - monitor.y) * monitor.scale)))
                 return
             except GLib.Error:
                 if attempt:
@@ -472,11 +522,13 @@ class Case(unittest.TestCase):
     pointer ready."""
     monitors = ("1920x1080",)
     arrangement = None
+    features = ()
     portal = True
     grant = True
 
     def setUp(self):
-        self.session = Session(self.monitors, portal=self.portal).start()
+        self.shown = {}  # each program's readout as last checked, by process id
+        self.session = Session(self.monitors, portal=self.portal, features=self.features).start()
         self.addCleanup(self.session.stop)
         self.displays = Displays(self.session)
         if self.arrangement:
@@ -490,12 +542,34 @@ class Case(unittest.TestCase):
 
     def start_tavelo(self):
         tavelo = tavelotest.Tavelo(Desktop(self.session))
+        self.shown[tavelo.proc.pid] = None
         self.addCleanup(tavelo.stop)
         return tavelo
 
     def measure(self, tavelo, x, y, expected, timeout=20):
+        """The readout after the pointer moved to x, y, once it shows
+        expected. Only a new measurement may pass: when the readout already
+        shows expected, the pointer first goes where the value differs (the
+        program's own window) and the readout must change there."""
+        shown = self.shown.get(tavelo.proc.pid)
+        if shown == expected:
+            self.pointer.move(*self.elsewhere(tavelo))
+            other = tavelotest.wait_for(lambda: (lambda r: r if r != expected else None)(tavelo.readout()),
+                                        timeout, 0.2)
+            if other is None:
+                self.shown[tavelo.proc.pid] = expected
+                return "no new measurement (still %s) over the program's own window" % expected
         self.pointer.move(x, y)
-        return tavelo.wait_readout(expected, timeout)
+        seen = tavelo.wait_readout(expected, timeout)
+        self.shown[tavelo.proc.pid] = seen
+        return seen
+
+    def elsewhere(self, tavelo):
+        """A point whose readout is none of a scene's: inside the program's
+        own window, near its bottom (XWayland's root is the layout's)."""
+        out = Desktop(self.session).run("xdotool", "getwindowgeometry", "--shell", str(tavelo.window)).stdout
+        g = dict(line.split("=", 1) for line in out.split())
+        return int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) - 4
 
     def assertMeasures(self, tavelo, x, y, expected, note=""):
         self.assertEqual(self.measure(tavelo, x, y, expected), expected,
@@ -519,6 +593,21 @@ class Case(unittest.TestCase):
         self.pointer.move(1050, 515)
         time.sleep(1.0)
         self.assertEqual(tavelo.readout_by_glyph(10), "??????????")
+
+    def dismiss_alerts(self):
+        """Closes the program's message windows, as the person's OK does
+        (they cover part of the screen); waits until they are gone."""
+        desktop = Desktop(self.session)
+
+        def alerts():
+            r = desktop.run("xdotool", "search", "--onlyvisible", "--classname", "^tavelo-alert$", check=False)
+            return r.stdout.split()
+        shown = tavelotest.wait_for(alerts, 10, 0.2)
+        for window in shown or []:
+            desktop.run(tavelotest.XSCENE, "close", window, check=False)
+        if tavelotest.wait_for(lambda: not alerts(), 10, 0.2) is not True:
+            raise SessionError("the message windows did not close")
+        return len(shown or [])
 
     def close_cleanly(self, tavelo):
         tavelo.close()

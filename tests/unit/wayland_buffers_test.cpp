@@ -34,6 +34,11 @@ TBufferFacts WithPointer(TBufferFacts B, int X, int Y) {
   return B;
 }
 
+TBufferFacts BeforeResume(TBufferFacts B) {
+  B.BeforeResume = true;
+  return B;
+}
+
 TBufferFacts PointerOnly(int X, int Y) {
   TBufferFacts B = Frame();
   B.Size = 0;  // an empty chunk: mutter's cursor-only buffer
@@ -113,6 +118,11 @@ const TBatchCase BatchCases[] = {
     {"only_corrupted", {Corrupted(WithPointer(Frame(), 9, 9)), Corrupted(PointerOnly(3, 3))}, -1, -1, 0, 0, 2},
     {"pointer_only_batch", {PointerOnly(1, 1), PointerOnly(2, 2), PointerOnly(3, 3)}, -1, 2, 0, 3, 0},
     {"unusable_frame_keeps_older", {Frame(), WithPointer(Frame(0, 396), 4, 4)}, 0, 1, 1, 1, 0},
+    // A pause and a resume: what was recorded before the resume shows the
+    // screen as it was, never measured.
+    {"frame_from_before_a_resume_is_not_copied", {BeforeResume(WithPointer(Frame(), 1, 1))}, -1, 0, 1, 0, 0},
+    {"fresh_frame_after_a_stale_one", {BeforeResume(Frame()), Frame()}, 1, -1, 2, 0, 0},
+    {"stale_newest_keeps_no_older_stale", {BeforeResume(Frame()), BeforeResume(Frame())}, -1, -1, 2, 0, 0},
 };
 
 class Batch : public testing::TestWithParam<TBatchCase> {};

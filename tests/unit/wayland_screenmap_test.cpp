@@ -250,6 +250,14 @@ const TEdgeCase EdgeCases[] = {
     {"overlap_left_for_the_other", &Overlapping,
      {{0, 1915, 5, true, 1915, 5}, {1, 10, 5, true, 1922, 5}, {0, 1917, 5, false, 1922, 5}, {1, 9, 5, true, 1921, 5}}},
     {"above_and_below_the_frame", &SideBySide, {{1, 5, -1, false, -1, -1}, {1, 5, 1024, false, -1, -1}, {1, 5, 1023, true, 1925, 1023}}},
+    // At scale 1.5 the pointer's last third of a logical pixel rounds to one
+    // past the frame: still on the monitor, its last column and row.
+    {"fractional_scale_last_half_pixel", &FractionalPrimary,
+     {{0, 1920, 5, true, 1919, 5}, {0, 5, 1080, true, 5, 1079}, {0, 1920, 1080, true, 1919, 1079},
+      {0, 1921, 5, false, 1919, 1079}}},
+    {"scaled_rounded_edge_never_takes_the_pointer_from_a_neighbour", &ScaledPrimary,
+     {{0, 2559, 5, true, 2559, 5}, {0, 2560, 5, true, 2559, 5}, {1, 0, 5, true, 2560, 10}, {0, 2560, 5, false, 2560, 10}}},
+    {"unscaled_frame_has_no_rounded_edge", &SideBySide, {{0, 1920, 5, false, -1, -1}}},
 };
 
 class SharedEdge : public testing::TestWithParam<TEdgeCase> {};
@@ -336,6 +344,70 @@ TEST_P(Layout, PixelReadsAsColorRefWithStride) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Layout, testing::ValuesIn(LayoutCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+}  // namespace
+
+namespace {
+
+using screencast::TXMonitor;
+
+struct TPlaceCase {
+  const char* Name;
+  std::vector<TStreamGeometry> Streams;
+  std::vector<std::string> Ids;
+  std::vector<TXMonitor> Monitors;
+  bool Placed;
+  std::vector<std::pair<int, int>> Positions;  // each stream's, after
+};
+
+const TPlaceCase PlaceCases[] = {
+    {"swapped_sides_by_size",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1280, 1024, 1280, 1024}},
+     {"", ""},
+     {{"XWAYLAND0", 1280, 0, 1920, 1080}, {"XWAYLAND1", 0, 0, 1280, 1024}},
+     true,
+     {{1280, 0}, {0, 0}}},
+    {"moved_by_mapping_id",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1920, 1080, 1920, 1080}},
+     {"DP-1", "HDMI-1"},
+     {{"HDMI-1", 0, 0, 1920, 1080}, {"DP-1", 1920, 200, 1920, 1080}},
+     true,
+     {{1920, 200}, {0, 0}}},
+    {"same_sizes_without_names_stay",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1920, 1080, 1920, 1080}},
+     {"", ""},
+     {{"XWAYLAND0", 1920, 0, 1920, 1080}, {"XWAYLAND1", 0, 0, 1920, 1080}},
+     false,
+     {{0, 0}, {1920, 0}}},
+    {"monitor_gone_stays",
+     {{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1280, 1024, 1280, 1024}},
+     {"", ""},
+     {{"XWAYLAND0", 0, 0, 1920, 1080}},
+     false,
+     {{0, 0}, {1920, 0}}},
+    {"x_root_at_twice_the_logical_size",
+     {{0, 0, 1280, 800, 2560, 1600}, {1280, 0, 1280, 800, 1280, 800}},
+     {"A", "B"},
+     {{"B", 0, 0, 2560, 1600}, {"A", 2560, 0, 2560, 1600}},
+     true,
+     {{1280, 0}, {0, 0}}},
+};
+
+class PlaceOnX : public testing::TestWithParam<TPlaceCase> {};
+
+TEST_P(PlaceOnX, StreamsFollowTheirMonitors) {
+  const TPlaceCase& C = GetParam();
+  std::vector<TStreamGeometry> Streams = C.Streams;
+  EXPECT_EQ(screencast::PlaceOnX(Streams, C.Ids, C.Monitors), C.Placed);
+  for (std::size_t I = 0; I < Streams.size(); ++I) {
+    EXPECT_EQ(Streams[I].X, C.Positions[I].first) << I;
+    EXPECT_EQ(Streams[I].Y, C.Positions[I].second) << I;
+    EXPECT_EQ(Streams[I].Width, C.Streams[I].Width) << "sizes stay";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlaceOnX, testing::ValuesIn(PlaceCases),
                          [](const auto& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -66,6 +66,70 @@ class DisplayChange(Case):
         self.close_cleanly(tavelo)
 
 
+class PrimaryChanged(Case):
+    """Only the primary changes: mutter keeps streams whose monitor is
+    unchanged, so the session may go on; the readout follows the new
+    primary either way."""
+    monitors = ("1920x1080", "1280x1024")
+    arrangement = PRIMARY_LEFT
+
+    def test_readout_follows_the_new_primary(self):
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1920 + 100, 200, 200, 100, GREEN))
+        tavelo = self.start_tavelo()
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
+        self.assertMeasures(tavelo, 2050, 250, "0x100")
+        self.displays.arrange(("Meta-0", 0, 0, False), ("Meta-1", 1920, 0, True))
+        for name, x, y, expected in [("box on the new primary", 2050, 250, "200x100"),
+                                     # Left of the primary the run is counted
+                                     # from the point on: 1050..1119.
+                                     ("box on the old primary", 1050, 515, "70x33"),
+                                     ("the new primary's background", 1920 + 600, 800, "1280x1024")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected, "(primary changed) ")
+        self.assertNotRegex(tavelo.errors(), ENDED)
+        self.close_cleanly(tavelo)
+
+
+class ScaledPrimary(Case):
+    """The primary at scale 2, laid out in logical pixels (mutter's
+    scale-monitor-framebuffer): the readout counts the monitor's own pixels,
+    so an X window, drawn at the logical size and doubled, measures twice
+    its size."""
+    monitors = ("2560x1600",)
+    features = ("scale-monitor-framebuffer",)
+    arrangement = (("Meta-0", 0, 0, True, 2.0),)
+
+    def test_readout_in_the_primarys_pixels(self):
+        self.scene.show(GREY, (400, 300, 120, 33, BLUE), (900, 500, 64, 48, GREEN))
+        tavelo = self.start_tavelo()
+        for name, x, y, expected in [("box", 450, 310, "240x66"),
+                                     ("second box", 910, 510, "128x96"),
+                                     ("background", 100, 700, "2560x1600")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected, "(scale 2) ")
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+
+class FractionalPrimary(Case):
+    """The primary at scale 1.5: the whole monitor maps into its frame, the
+    pointer's last logical column included."""
+    monitors = ("2880x1620",)
+    features = ("scale-monitor-framebuffer",)
+    arrangement = (("Meta-0", 0, 0, True, 1.5),)
+
+    def test_whole_monitor_in_its_frame(self):
+        self.scene.show(GREY, (400, 300, 120, 40, BLUE))
+        tavelo = self.start_tavelo()
+        for name, x, y, expected in [("background", 100, 700, "2880x1620"),
+                                     ("box", 450, 320, "180x60"),
+                                     ("the last logical column", 1919.9, 700, "2880x1620")]:
+            with self.subTest(name):
+                self.assertMeasures(tavelo, x, y, expected, "(scale 1.5) ")
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+
 class HiddenPointer(Case):
     monitors = ("1920x1080", "1280x1024")
 

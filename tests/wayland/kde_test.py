@@ -13,6 +13,7 @@ Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/te
                XSCENE=build/x11/tests/x11/xscene tests/wayland/kde_test.py KdePortal.test_monitors_map_by_mapping_id
 """
 import re
+import time
 import unittest
 
 from wlsession import Case
@@ -23,6 +24,8 @@ LAYOUT = (("Meta-1", 0, 0, False), ("Meta-0", 1280, 0, True))
 SCENE = ((1280 + 1000, 500, 120, 33, BLUE), (200, 300, 200, 100, GREEN))
 WHOLE_MONITORS = re.compile(r"whole monitor")
 SECOND_SHARING = re.compile(r"second screen sharing")
+STOPPED = ("tavelo: screen sharing was stopped on the desktop: the readout keeps its last value; start Tavelo "
+           "again to measure again")
 
 
 class KdePortal(Case):
@@ -45,20 +48,47 @@ class KdePortal(Case):
         self.close_cleanly(tavelo)
 
     def test_second_sharing_cancelled(self):
-        """With two monitors the pixels come from a second sharing; when the
-        user cancels its dialog, the program says so in one line and goes on
-        with the first sharing's pixels, the pointer still followed."""
+        """A second sharing, for the pixels, is asked for only where the
+        first one's streams starve (mutter 48 records the stand-in's streams
+        too). When the user cancels its dialog, the program says so in one
+        line and goes on with the first sharing's pixels; where the first
+        one does not starve, nothing is asked and it measures."""
         self.session.start_kde_portal("monitors", "cancel", "monitors")
         self.scene.show(GREY, *SCENE)
         tavelo = self.start_tavelo()
-        errors = self.wait_for_message(tavelo, SECOND_SHARING)
-        lines = errors.strip().splitlines()
-        self.assertEqual(len(lines), 1, errors)
-        self.assertRegex(lines[0], r"^tavelo: the second screen sharing, for the pixels, did not start: "
-                                   r".*\(screen sharing was not allowed")
+        time.sleep(4.0)  # longer than the starving decision
+        starts = self.session.log("portal-kde").count(" answering ")
+        if starts == 1:
+            self.assertMeasuresOnPrimary(tavelo)
+            self.assertEqual(tavelo.errors(), "", "one sharing: nothing to say")
+        else:
+            self.assertEqual(starts, 2, self.session.log("portal-kde"))
+            errors = self.wait_for_message(tavelo, SECOND_SHARING)
+            lines = errors.strip().splitlines()
+            self.assertEqual(len(lines), 1, errors)
+            self.assertRegex(lines[0], r"^tavelo: the second screen sharing, for the pixels, did not start: "
+                                       r".*\(screen sharing was not allowed")
+            self.assertEqual(tavelo.errors(), errors, "one line only")
         self.assertIsNone(tavelo.proc.poll(), "the program goes on")
         self.close_cleanly(tavelo)
-        self.assertEqual(tavelo.errors(), errors, "one line only")
+
+    def test_end_is_final(self):
+        """The person's "End" on KDE's tray icon closes the session: the
+        program says so once and starts no new one."""
+        self.session.start_kde_portal("monitors")
+        self.scene.show(GREY, *SCENE)
+        tavelo = self.start_tavelo()
+        self.assertMeasuresOnPrimary(tavelo)
+        self.session.end_kde_sharing()
+        errors = self.wait_for_message(tavelo, STOPPED)
+        self.assertEqual(errors.strip().splitlines(), [STOPPED], errors)
+        time.sleep(3.0)
+        self.assertEqual(self.session.screencast_sessions(), [self.pointer.screencast], "no new session")
+        self.pointer.move(200 + 50, 300 + 50)
+        time.sleep(1.5)
+        self.assertEqual(tavelo.readout(), "1920x1080", "the readout keeps its last value")
+        self.assertEqual(tavelo.errors(), errors, "one alert only")
+        self.close_cleanly(tavelo)
 
     def refused_then_monitors(self, answer):
         """The program refuses a stream that is not a whole monitor, in one
@@ -70,6 +100,9 @@ class KdePortal(Case):
         lines = errors.strip().splitlines()
         self.assertEqual(len(lines), 1, errors)
         self.assertRegex(lines[0], r"^tavelo: .*" + WHOLE_MONITORS.pattern)
+        # Without a terminal it is also a message window (the dialog comes
+        # again): the person reads it and clicks OK.
+        self.assertEqual(self.dismiss_alerts(), 1)
         self.assertMeasuresOnPrimary(tavelo)
         self.assertEqual(tavelo.errors(), errors, "one line only")
         self.close_cleanly(tavelo)

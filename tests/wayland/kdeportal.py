@@ -19,6 +19,11 @@ cursor metadata); their properties are the ones KDE's portal gives
   "Share virtual screen"
                      size, source_type 4, mapping_id "Virtual-<name>", no position
 
+The person's "End" on the portal's tray icon is the test-only method
+org.tavelo.KdePortal.End at /org/tavelo/KdePortal: every session is closed
+and its client told (Session.Closed), mutter's streams stopped first, as
+KDE's portal ends a session the person ends.
+
   kdeportal.py ANSWER...   each Start is answered with the next ANSWER (the
                            last again when they run out), as a user's choice
                            in KDE's dialog: monitors | workspace | region | virtual
@@ -75,6 +80,10 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml("""<node>
     <property name="version" type="u" access="read"/>
   </interface>
 </node>""")
+CONTROL, CONTROL_PATH = "org.tavelo.KdePortal", "/org/tavelo/KdePortal"
+CONTROL_INTERFACE = Gio.DBusNodeInfo.new_for_xml("""<node>
+  <interface name="org.tavelo.KdePortal"><method name="End"/></interface>
+</node>""").lookup_interface(CONTROL)
 PROPERTIES = {SCREEN_CAST: {"AvailableSourceTypes": 7, "AvailableCursorModes": 7, "version": 5},
               SESSION: {"version": 1}}
 
@@ -124,6 +133,7 @@ class Portal:
         self.clients = set()
         bus.register_object(DESKTOP_PATH, INTERFACES.lookup_interface(SCREEN_CAST), self.on_call, self.on_property,
                             None)
+        bus.register_object(CONTROL_PATH, CONTROL_INTERFACE, self.on_call, None, None)
 
     # --- D-Bus plumbing
 
@@ -238,6 +248,13 @@ class Portal:
 
     def do_Session_Close(self, sender, path, args, invocation):
         self.session_of(sender, path).close(False)
+        invocation.return_value(None)
+
+    # --- the person, on the tray icon
+
+    def do_KdePortal_End(self, sender, path, args, invocation):
+        for session in list(self.sessions.values()):
+            session.close(True)
         invocation.return_value(None)
 
     # --- the streams, recorded by mutter

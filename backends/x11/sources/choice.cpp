@@ -1,7 +1,8 @@
-// The screen source for this session, chosen once at start-up.
+// The screen source for this session, chosen once at start-up: the first of
+// the table that serves here, then opened.
 //
 // In a Wayland session an X program sees neither the pointer over other
-// programs nor their pixels: the screen cast's source is chosen there.
+// programs nor their pixels: the screen cast's source serves there.
 #include <cstdlib>
 #include <cstring>
 
@@ -10,21 +11,34 @@
 namespace x11 {
 
 // WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland.
-static bool WaylandSession() {
+bool WaylandSession() {
   const char* Display = std::getenv("WAYLAND_DISPLAY");
   const char* Type = std::getenv("XDG_SESSION_TYPE");
   return (Display && *Display) || (Type && std::strcmp(Type, "wayland") == 0);
 }
 
-const TScreenSource& Source() {
-  if (!WaylandSession()) return XServerSource;
+// In order of preference; the X server's serves everywhere, as a last resort.
+static const TScreenSource* const Sources[] = {
 #if TAVELO_SCREENCAST
-  return ScreenCastSource;
-#else
-  vcl::Warn("this is a Wayland session, and this Tavelo was built without the screen cast: it sees only its "
-            "own windows; log into an X11 session to measure");
-  return XServerSource;
+    &ScreenCastSource,
 #endif
+    &XServerSource,
+};
+
+const TScreenSource& Source() {
+#if !TAVELO_SCREENCAST
+  if (WaylandSession())
+    vcl::Warn("this is a Wayland session, and this Tavelo was built without the screen cast: it sees only its "
+              "own windows; log into an X11 session to measure");
+#endif
+  const TScreenSource* Chosen = &XServerSource;
+  for (const TScreenSource* S : Sources)
+    if (!S->ServesHere || S->ServesHere()) {
+      Chosen = S;
+      break;
+    }
+  if (Chosen->Open) Chosen->Open();
+  return *Chosen;
 }
 
 }  // namespace x11

@@ -10,27 +10,14 @@
 // are taken.
 //
 // With more than one monitor shared, the pixels come from a second session
-// of the same monitors with the pointer hidden, restored from the first's
-// permission without a dialog. mutter 48 starves monitor streams that carry
-// the pointer as metadata: whenever any view prepares a frame, every such
-// stream whose own view has nothing to redraw records a pointer-only
-// buffer, and a full frame less than a refresh interval after one is
-// skipped as "too early" and retried from a timer whose redraw makes the
-// other stream record a pointer-only buffer in turn
-// (meta-screen-cast-monitor-stream-src.c: on_prepare_frame,
-// sync_cursor_state; meta-screen-cast-stream-src.c:
-// meta_screen_cast_stream_src_maybe_record_frame_with_timestamp). Two such
-// streams send pixels seldom or never. Streams without the pointer take no
-// part in that and send a frame whenever their monitor is painted; as the
-// pointer's streams keep mutter repainting, they would be recorded many
-// times a second with nothing changing, so they run only while the pointer
-// moves, and a while after.
+// of the same monitors with the pointer hidden (docs/DESIGN.md, "Several
+// monitors, two sessions", says why), paused while the pointer rests.
 //
-// When the desktop ends the session (mutter does on a display change) or a
-// monitor's size changes, a new one is made at once with the newest restore
-// token, without a dialog where the portal allows it; a failure is reported
-// once (what the user must act on as an alert), and the source then stays
-// silent, with the hook still installed.
+// What happens to the sharing (a stop, a display change, a failure) is
+// decided by TSharing (screencast_sharing.h); this file only translates:
+// the portal's, the streams' and X's news into its events, its actions into
+// calls. The actions are carried out from Read, never inside the portal's
+// or the streams' own callbacks.
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <time.h>
@@ -41,33 +28,62 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "backends/x11/sources/screencast_map.h"
 #include "backends/x11/sources/screencast_portal.h"
+#include "backends/x11/sources/screencast_sharing.h"
 #include "backends/x11/sources/screencast_stream.h"
 #include "backends/x11/sources/screencast_token.h"
 #include "backends/x11/x11.h"
 
 namespace x11 {
 
+using screencast::TAction;
+using screencast::TEvent;
 using screencast::TFramePoint;
 using screencast::TFrameView;
 using screencast::TPointerMode;
 using screencast::TPortal;
 using screencast::TPortalStream;
+using screencast::TSession;
 using screencast::TStreamGeometry;
 using screencast::TStreams;
-using screencast::DeleteToken;
-using screencast::ReadToken;
-using screencast::SaveToken;
+
+// The screen cast's state, this source's alone.
+struct TScreenCast {
+  // What happens to the sharing, and what it asked for, not yet done.
+  screencast::TSharing Sharing;
+  std::vector<TAction> Todo;
+  // The first session (the pointer, and the pixels while it is alone):
+  // made when it begins, ended with it; left to the process's exit by
+  // Abandon.
+  TPortal* Portal = nullptr;
+  TStreams* Streams = nullptr;
+  screencast::TScreenMap Map;
+  std::vector<std::string> MonitorIds;  // each stream's mapping_id, if given
+  // The pixel session, and for each stream of the first session the
+  // second's stream of the same monitor.
+  TPortal* PixelPortal = nullptr;
+  TStreams* PixelStreams = nullptr;
+  std::vector<int> PixelStreamOf;
+  screencast::TPointerTracker Tracker;
+  // The newest pointer position from the streams, and whether it waits for
+  // the hook (a waiting one is replaced by a newer one).
+  bool PointerKnown = false, MovementWaiting = false;
+  POINT PointerAt{0, 0}, MovementAt{0, 0};
+  DWORD MovementTime = 0;
+  // When the streams were last served (CLOCK_MONOTONIC, ns), and reads since
+  // the clock was last asked.
+  long long LastServed = 0;
+  unsigned ReadsSinceClock = 0;
+};
+
+static TScreenCast Cast;
 
 // A measurement never reads a frame older than one that arrived before it
 // started: reads serve the streams again once they were served longer ago.
 static const long long ReadFreshnessNs = 200000;
-// A resumed session shows its first frame within this time, or the
-// sharing counts as ended.
-static const long long ResumeWithinNs = 10000000000LL;
-// How long the pixel session's streams run on after the pointer stopped.
-static const long long PixelsLingerNs = 2000000000LL;
 
 static long long Now() {
   timespec T;
@@ -75,56 +91,25 @@ static long long Now() {
   return T.tv_sec * 1000000000LL + T.tv_nsec;
 }
 
-static void SayNotResumed() {
-  vcl::Alert("screen sharing ended (%s) and could not be resumed: start Tavelo again to measure",
-             X11.Cast.EndReason.c_str());
-}
-
-// The session's end, asked for inside its own callbacks: the next Read
-// makes a new one. A resumed session that ends before its first frame is
-// not resumed again.
-static void Ended(const std::string& Why) {
-  TScreenCast& C = X11.Cast;
-  if (C.Failed || C.Restart != TScreenCast::TRestart::No) return;
-  if (C.Resuming) {
-    C.Failed = true;
-    C.MovementWaiting = false;
-    SayNotResumed();
-    return;
-  }
-  C.Restart = TScreenCast::TRestart::Resume;
-  C.EndReason = Why;
-}
-
-// Every failure of the handshake leaves the program unable to measure
-// until the user acts: an alert.
-static void PortalFailed(const std::string& Why) {
-  TScreenCast& C = X11.Cast;
-  if (C.Failed) return;
-  C.Failed = true;
-  C.MovementWaiting = false;
-  if (C.Resuming)
-    SayNotResumed();
-  else
-    vcl::Alert("%s", Why.c_str());
-  // Torn down on the next Read: this runs inside the portal's own callbacks.
+// News for the policy; what it asks for is done by the next Read.
+static void Tell(TEvent::TKind Kind, TSession Session = TSession::Pointer, const std::string& Text = "",
+                 int Streams = 0, bool Matched = false, int Monitors = 0) {
+  TEvent E{Kind, Session, Now(), Text, Streams, Monitors, Matched, false, 0};
+  for (TAction& A : Cast.Sharing.Handle(E)) Cast.Todo.push_back(std::move(A));
 }
 
 static void OnPointer(int Stream, int FrameX, int FrameY) {
-  TScreenCast& C = X11.Cast;
+  TScreenCast& C = Cast;
   POINT P;
-  if (!C.Tracker.Report(C.Map, Stream, FrameX, FrameY, P)) return;
+  if (!C.Sharing.Measuring() || !C.Tracker.Report(C.Map, Stream, FrameX, FrameY, P)) return;
   if (C.PointerKnown && P.x == C.PointerAt.x && P.y == C.PointerAt.y) return;  // a frame without a movement
   C.PointerKnown = true;
   C.PointerAt = C.MovementAt = P;
   C.MovementTime = static_cast<DWORD>(Now() / 1000000);
   C.MovementWaiting = true;  // a movement still waiting is replaced by the newer one
-  // Measured once the restarted streams have sent frames painted after it.
-  C.PixelsWantedUntil = Now() + PixelsLingerNs;
-  if (C.PixelStreams && !C.PixelsActive) {
-    C.PixelStreams->SetActive(true);
-    C.PixelsActive = true;
-  }
+  // Measured once the pixel streams, started again, have sent frames
+  // painted after it (HaveFrames).
+  Tell(TEvent::TKind::Movement);
 }
 
 // The compositor sends a monitor's frames only when its picture changes:
@@ -135,9 +120,12 @@ static void RepaintOwnWindows() {
 }
 
 // The desktop's primary monitor as XRandR 1.5 gives it (both GNOME and KDE
-// tell XWayland which output is primary); an empty name when none is flagged.
-static screencast::TXPrimary XPrimary() {
+// tell XWayland which output is primary; an empty name when none is
+// flagged), and how many monitors X has. The one place this source asks
+// XRandR.
+static screencast::TXPrimary XPrimary(std::vector<screencast::TXMonitor>* All = nullptr) {
   screencast::TXPrimary P;
+  if (All) All->clear();
   int EventBase, ErrorBase, Major = 0, Minor = 0;
   if (!XRRQueryExtension(X11.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X11.Dpy, &Major, &Minor) ||
       (Major == 1 && Minor < 5))
@@ -145,10 +133,12 @@ static screencast::TXPrimary XPrimary() {
   int Count = 0;
   XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
   for (int I = 0; Monitors && I < Count; ++I) {
-    if (!Monitors[I].primary) continue;
     char* Name = XGetAtomName(X11.Dpy, Monitors[I].name);
-    P.Name = Name ? Name : "?";
+    std::string Named = Name ? Name : "?";
     if (Name) XFree(Name);
+    if (All) All->push_back({Named, Monitors[I].x, Monitors[I].y, Monitors[I].width, Monitors[I].height});
+    if (!Monitors[I].primary) continue;
+    P.Name = Named;
     P.X = Monitors[I].x;
     P.Y = Monitors[I].y;
     P.Width = Monitors[I].width;
@@ -160,21 +150,37 @@ static screencast::TXPrimary XPrimary() {
   return P;
 }
 
-static bool WholeMonitor(const TPortalStream& S) {
-  return S.HasPosition && (S.SourceType == 0 || S.SourceType == screencast::MonitorSource);
+static int XMonitorCount() {
+  std::vector<screencast::TXMonitor> All;
+  XPrimary(&All);
+  return static_cast<int>(All.size());
 }
 
-// False, after asking for whole monitors again, when a stream is not one.
-static bool AllWholeMonitors(int Fd, const std::vector<TPortalStream>& Streams) {
+// The primary among the shared monitors, read again from X: on every start
+// and, with the layout (Relayout), on every change of X's outputs (mutter
+// keeps a stream whose monitor is unchanged when only the primary moves;
+// KWin keeps an output's stream when the output moves).
+static void MapPrimary(bool SayMissing, bool Relayout) {
+  TScreenCast& C = Cast;
+  std::vector<screencast::TXMonitor> Monitors;
+  screencast::TXPrimary Primary = XPrimary(&Monitors);
+  std::vector<TStreamGeometry> Streams = C.Map.Streams();
+  if (Relayout) screencast::PlaceOnX(Streams, C.MonitorIds, Monitors);
+  int Shown = screencast::FindPrimary(Streams, C.MonitorIds, Primary);
+  C.Map.SetStreams(Streams, Shown);
+  C.Tracker.Reset();
+  // Named by its size and place, as the display settings show it (X's
+  // output name, XWAYLAND0, means nothing there).
+  if (SayMissing && Shown < 0 && !Primary.Name.empty())
+    vcl::Alert("the primary monitor set in the display settings (%dx%d at %d,%d) is not among the shared "
+               "ones: the monitor at the desktop's top-left corner counts as the primary; share the primary too to "
+               "measure on it",
+               Primary.Width, Primary.Height, Primary.X, Primary.Y);
+}
+
+static bool WholeMonitors(const std::vector<TPortalStream>& Streams) {
   for (const TPortalStream& S : Streams)
-    if (!WholeMonitor(S)) {
-      close(Fd);
-      DeleteToken();  // it would restore the same choice
-      vcl::Warn("the shared screen is not a whole monitor (a workspace, region or virtual screen has no place "
-                "on the desktop to measure): share whole monitors in the dialog that follows");
-      X11.Cast.Restart = TScreenCast::TRestart::AskAgain;
-      return false;
-    }
+    if (!S.HasPosition || (S.SourceType != 0 && S.SourceType != screencast::MonitorSource)) return false;
   return true;
 }
 
@@ -194,10 +200,11 @@ static TStreamFacts FactsOf(const std::vector<TPortalStream>& Streams) {
   return F;
 }
 
-static TStreams* NewStreams() {
+static TStreams* NewStreams(TSession Session) {
   auto* S = new TStreams;
-  S->OnSizeChanged = [](int, int, int) { Ended("a monitor's size changed"); };
-  S->OnEnded = Ended;
+  S->OnSizeChanged = [Session](int, int, int) { Tell(TEvent::TKind::Resized, Session); };
+  S->OnEnded = [Session](const std::string& Why) { Tell(TEvent::TKind::StreamsFailed, Session, Why); };
+  S->OnGone = [Session] { Tell(TEvent::TKind::StreamsGone, Session); };
   S->OnNoFrameYet = [](int) { RepaintOwnWindows(); };
   S->OnSlowStart = [](int Seconds) {
     vcl::Warn("the screen cast has not started after %d seconds; measuring begins once it does", Seconds);
@@ -205,61 +212,44 @@ static TStreams* NewStreams() {
   return S;
 }
 
-static void BeginPixelSession();
-
-// Without the second session the first one's frames serve: right where the
-// desktop does not starve them, and still the pointer everywhere.
-static void PixelsFromPointerSession(const std::string& Why) {
-  TScreenCast& C = X11.Cast;
-  if (!C.SeparatePixels) return;
-  C.SeparatePixels = false;
-  vcl::Warn("the second screen sharing, for the pixels, did not start: the first one's pixels are read "
-            "instead, which some desktops (GNOME 48 with several monitors) send late or never (%s)",
-            Why.c_str());
-}
-
 static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
-  TScreenCast& C = X11.Cast;
-  SaveToken(C.Portal->NewRestoreToken());
-  if (!AllWholeMonitors(Fd, Streams)) return;
+  TScreenCast& C = Cast;
+  if (!WholeMonitors(Streams)) {
+    close(Fd);
+    return Tell(TEvent::TKind::NotMonitors);
+  }
   auto [Geometry, MappingIds, Nodes] = FactsOf(Streams);
-  screencast::TXPrimary Primary = XPrimary();
-  int Shown = screencast::FindPrimary(Geometry, MappingIds, Primary);
-  C.Map.SetStreams(Geometry, Shown);
+  C.Map.SetStreams(Geometry);
   C.MonitorIds = MappingIds;
-  C.Tracker.Reset();
-  if (Shown < 0 && !Primary.Name.empty())
-    vcl::Warn("the desktop's primary monitor (%s) is not among the shared ones: the monitor at the desktop's "
-              "top-left corner counts as the primary; share the primary too to measure on it",
-              Primary.Name.c_str());
-  C.Streams = NewStreams();
+  MapPrimary(true, false);
+  C.Streams = NewStreams(TSession::Pointer);
   C.Streams->OnPointer = OnPointer;
-  C.Streams->OnFrameSize = [](int Stream, int W, int H) { X11.Cast.Map.SetFrameSize(Stream, W, H); };
+  C.Streams->OnFrameSize = [](int Stream, int W, int H) { Cast.Map.SetFrameSize(Stream, W, H); };
   C.Streams->Connect(Fd, Nodes);
-  if (Streams.size() > 1) BeginPixelSession();
+  Tell(TEvent::TKind::Answered, TSession::Pointer, C.Portal->NewRestoreToken(), static_cast<int>(Streams.size()),
+       false, XMonitorCount());
 }
 
-// The second session's streams, matched to the first's monitors. Where they
-// are not the same monitors, the first session's frames serve, as on a
-// desktop that does not starve them.
+// The second session's streams, matched to the first's monitors.
 static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
-  TScreenCast& C = X11.Cast;
-  SaveToken(C.PixelPortal->NewRestoreToken());
-  if (!AllWholeMonitors(Fd, Streams)) return;
-  TStreamFacts Pixels = FactsOf(Streams);
-  std::vector<int> Match = screencast::MatchMonitors(C.Map.Streams(), C.MonitorIds, Pixels.Geometry,
-                                                     Pixels.MappingIds);
-  if (std::count(Match.begin(), Match.end(), -1) > 0) {
+  TScreenCast& C = Cast;
+  if (!WholeMonitors(Streams)) {
     close(Fd);
-    PixelsFromPointerSession("it showed other monitors than the first");
-    return;
+    return Tell(TEvent::TKind::NotMonitors, TSession::Pixels);
   }
-  C.PixelStreamOf = Match;
-  C.Streams->KeepFrames(false);
-  C.PixelStreams = NewStreams();
-  C.PixelStreams->Connect(Fd, Pixels.Nodes);
-  C.PixelsActive = true;
-  C.PixelsWantedUntil = Now() + PixelsLingerNs;
+  TStreamFacts Pixels = FactsOf(Streams);
+  std::vector<int> Match =
+      screencast::MatchMonitors(C.Map.Streams(), C.MonitorIds, Pixels.Geometry, Pixels.MappingIds);
+  bool Matched = std::count(Match.begin(), Match.end(), -1) == 0;
+  if (!Matched) {
+    close(Fd);
+  } else {
+    C.PixelStreamOf = Match;
+    C.PixelStreams = NewStreams(TSession::Pixels);
+    C.PixelStreams->Connect(Fd, Pixels.Nodes);
+  }
+  Tell(TEvent::TKind::Answered, TSession::Pixels, C.PixelPortal->NewRestoreToken(),
+       static_cast<int>(Streams.size()), Matched);
 }
 
 // The dialog's parent: the program's first window, its main one.
@@ -273,45 +263,28 @@ static std::string ParentWindow() {
   return "";
 }
 
-static void BeginSession(bool WithToken) {
-  TScreenCast& C = X11.Cast;
-  C.Portal = new TPortal;
-  C.Portal->OnStarted = OnStarted;
-  C.Portal->OnFailed = PortalFailed;
-  C.Portal->OnClosed = [] { Ended("the desktop closed the screen-sharing session"); };
-  C.Portal->OnTokenRejected = DeleteToken;
-  C.Portal->Begin(WithToken ? ReadToken() : "", ParentWindow());
+static TPortal* NewPortal(TSession Session) {
+  auto* P = new TPortal(Session == TSession::Pointer ? TPointerMode::Metadata : TPointerMode::Hidden);
+  P->OnStarted = Session == TSession::Pointer ? OnStarted : OnPixelsStarted;
+  P->OnFailed = [Session](const std::string& Why) { Tell(TEvent::TKind::Failed, Session, Why); };
+  P->OnClosed = [Session] { Tell(TEvent::TKind::Closed, Session); };
+  P->OnTokenRejected = [Session] { Tell(TEvent::TKind::TokenRejected, Session); };
+  return P;
 }
 
-// Restored from the permission the first session was given (its token,
-// just kept): no dialog where the portal keeps permissions.
-static void BeginPixelSession() {
-  TScreenCast& C = X11.Cast;
-  std::string Token = ReadToken();
-  if (Token.empty())
-    vcl::Warn("the desktop kept no permission from the screen-sharing dialog: share the same monitors once "
-              "more (Tavelo reads their pixels through a second sharing without the pointer)");
-  C.SeparatePixels = true;
-  C.PixelPortal = new TPortal(TPointerMode::Hidden);
-  C.PixelPortal->OnStarted = OnPixelsStarted;
-  C.PixelPortal->OnFailed = PixelsFromPointerSession;
-  C.PixelPortal->OnClosed = [] { Ended("the desktop closed the screen-sharing session"); };
-  C.PixelPortal->OnTokenRejected = DeleteToken;
-  C.PixelPortal->Begin(Token, ParentWindow());
-}
-
-static void EndSession() {
-  TScreenCast& C = X11.Cast;
-  delete C.PixelStreams;
-  C.PixelStreams = nullptr;
-  delete C.PixelPortal;
-  C.PixelPortal = nullptr;
-  C.PixelStreamOf.clear();
-  C.PixelsActive = false;
-  C.SeparatePixels = false;
+static void EndSession(TSession Session) {
+  TScreenCast& C = Cast;
+  if (Session == TSession::Pixels) {
+    delete C.PixelStreams;
+    C.PixelStreams = nullptr;
+    delete C.PixelPortal;  // closing the portal's connection ends the session
+    C.PixelPortal = nullptr;
+    C.PixelStreamOf.clear();
+    return;
+  }
   delete C.Streams;
   C.Streams = nullptr;
-  delete C.Portal;  // closing the portal's connection ends the session
+  delete C.Portal;
   C.Portal = nullptr;
   C.Map = {};
   C.MonitorIds.clear();
@@ -319,35 +292,77 @@ static void EndSession() {
   C.MovementWaiting = false;
 }
 
+// What the policy asked for. A session begun here may fail at once (no
+// bus), which asks for more: done in the same round.
+static void Perform() {
+  TScreenCast& C = Cast;
+  using K = TAction::TKind;
+  while (!C.Todo.empty()) {
+    TAction A = std::move(C.Todo.front());
+    C.Todo.erase(C.Todo.begin());
+    switch (A.Kind) {
+      case K::Begin: {
+        TPortal*& P = A.Session == TSession::Pointer ? C.Portal : C.PixelPortal;
+        EndSession(A.Session);
+        P = NewPortal(A.Session);
+        P->Begin(A.Text, ParentWindow());
+        break;
+      }
+      case K::End:
+        EndSession(A.Session);
+        break;
+      case K::KeepFrames:
+        if (C.Streams) C.Streams->KeepFrames(A.Flag);
+        break;
+      case K::Activate:
+        if (C.PixelStreams) C.PixelStreams->SetActive(A.Flag);
+        break;
+      case K::Remap:
+        if (C.Streams) MapPrimary(false, true);
+        break;
+      case K::SaveToken:
+        screencast::SaveToken(A.Text);
+        break;
+      case K::DeleteToken:
+        screencast::DeleteToken();
+        break;
+      case K::Warn:
+        vcl::Warn("%s", A.Text.c_str());
+        break;
+      case K::Alert:
+        vcl::Alert("%s", A.Text.c_str());
+        break;
+    }
+  }
+}
+
+// Made once, at start-up, when this source is chosen.
+static void Open() { screencast::StartPipeWire(); }
+
 static bool Start(std::string&) {
-  TScreenCast& C = X11.Cast;
-  if (C.Portal || C.Failed) return true;
-  BeginSession(true);
+  Tell(TEvent::TKind::Start, TSession::Pointer, screencast::ReadToken());
+  Perform();
   return true;
 }
 
 static void Stop() {
-  EndSession();
-  X11.Cast.Restart = TScreenCast::TRestart::No;
-  X11.Cast.Resuming = false;
+  Tell(TEvent::TKind::Stop);
+  Perform();
+  Cast = TScreenCast{};
 }
 
 // Nothing that may wait: the process ends right after, and its exit closes
 // the PipeWire socket; the bus connection is cut without a flush.
 static void Abandon() {
-  if (X11.Cast.Portal) X11.Cast.Portal->Abandon();
-  if (X11.Cast.PixelPortal) X11.Cast.PixelPortal->Abandon();
+  if (Cast.Portal) Cast.Portal->Abandon();
+  if (Cast.PixelPortal) Cast.PixelPortal->Abandon();
 }
 
-// Shortens the loop's wait to end by Deadline (CLOCK_MONOTONIC, ns).
-static void WakeBy(long long Deadline, int& TimeoutMs) {
-  long long Left = (Deadline - Now()) / 1000000 + 1;
-  int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
-  if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
-}
+// Told only: it may come in the middle of a measurement; the next Read acts.
+static void OutputsChanged() { Tell(TEvent::TKind::OutputsChanged, TSession::Pointer, "", 0, false, XMonitorCount()); }
 
 static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
-  TScreenCast& C = X11.Cast;
+  TScreenCast& C = Cast;
   int Count = 0;
   for (TPortal* P : {C.Portal, C.PixelPortal})
     if (P && P->Fd() >= 0 && Count < Room) {
@@ -357,72 +372,69 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
     }
   for (TStreams* S : {C.Streams, C.PixelStreams})
     if (S && S->Fd() >= 0 && Count < Room) Fds[Count++] = {S->Fd(), POLLIN, 0};
-  if (C.PixelStreams && C.PixelsActive) WakeBy(C.PixelsWantedUntil, TimeoutMs);  // to pause them
-  if (C.Resuming) WakeBy(C.ResumeDeadline, TimeoutMs);  // to give up on time
+  // Woken when the policy has something to decide (a pause, a deadline).
+  if (long long Deadline = C.Sharing.Deadline(); Deadline >= 0) {
+    long long Left = (Deadline - Now()) / 1000000 + 1;
+    int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
+    if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
+  }
+  if (!C.Todo.empty()) TimeoutMs = 0;
   return Count;
 }
 
 // The frame showing a stream's monitor (a stream of the first session).
 static TFrameView FrameOf(int Stream) {
-  const TScreenCast& C = X11.Cast;
-  if (!C.SeparatePixels) return C.Streams ? C.Streams->Frame(Stream) : TFrameView{};
+  const TScreenCast& C = Cast;
+  if (!C.Sharing.SeparatePixels()) return C.Streams ? C.Streams->Frame(Stream) : TFrameView{};
   if (!C.PixelStreams || Stream < 0 || Stream >= static_cast<int>(C.PixelStreamOf.size())) return {};
   return C.PixelStreams->Frame(C.PixelStreamOf[Stream]);
 }
 
 static void ServeStreams() {
-  TScreenCast& C = X11.Cast;
+  TScreenCast& C = Cast;
   if (C.Streams) C.Streams->Dispatch();
   if (C.PixelStreams) C.PixelStreams->Dispatch();
   C.LastServed = Now();
-}
-
-static void Read() {
-  TScreenCast& C = X11.Cast;
-  if (C.Portal) C.Portal->Dispatch();
-  if (C.PixelPortal) C.PixelPortal->Dispatch();
-  if (C.Streams) {
-    ServeStreams();
-    if (C.Resuming && C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data) C.Resuming = false;
-  }
-  // Paused once the pointer has rested; never before a resumed session
-  // showed its first frame.
-  if (C.PixelStreams && C.PixelsActive && !C.Resuming && !C.MovementWaiting && Now() > C.PixelsWantedUntil) {
-    C.PixelStreams->SetActive(false);
-    C.PixelsActive = false;
-  }
-  if (C.Resuming && !C.Failed && Now() > C.ResumeDeadline) {
-    C.Failed = true;
-    SayNotResumed();
-  }
-  if (C.Failed) {
-    Stop();
-  } else if (C.Restart != TScreenCast::TRestart::No) {
-    bool Resume = C.Restart == TScreenCast::TRestart::Resume;
-    EndSession();
-    C.Restart = TScreenCast::TRestart::No;
-    C.Resuming = Resume;
-    C.ResumeDeadline = Now() + ResumeWithinNs;
-    BeginSession(Resume);
-  }
 }
 
 // A movement waits for the frames it is measured on: those of the primary
 // monitor (whose width and height the runs cover) and of the monitor under
 // the pointer. Measured without pixels it would read as one flat screen.
 static bool HaveFrames() {
-  const TScreenCast& C = X11.Cast;
+  const TScreenCast& C = Cast;
   if (!C.Streams) return false;
   TFramePoint Under;
   if (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data) return false;
   return C.Map.ToFrame(C.MovementAt.x, C.MovementAt.y, Under) && FrameOf(Under.Stream).Data;
 }
 
-static bool Pending() { return X11.Cast.MovementWaiting && HaveFrames(); }
+static void Read() {
+  TScreenCast& C = Cast;
+  if (C.Portal) C.Portal->Dispatch();
+  if (C.PixelPortal) C.PixelPortal->Dispatch();
+  if (C.Streams) {
+    ServeStreams();
+    if (C.Sharing.AwaitingFirstFrame() && C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data)
+      Tell(TEvent::TKind::FirstFrame);
+  }
+  long long Deadline = C.Sharing.Deadline();
+  if ((Deadline >= 0 && Now() >= Deadline) || C.Sharing.WatchesStreams()) {
+    // Frames awaited: a movement's, or a session's first.
+    bool Waiting = (C.MovementWaiting && !HaveFrames()) ||
+                   (C.Sharing.AwaitingFirstFrame() && (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data));
+    long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
+    if (C.Streams) C.Streams->Counts(Frames, PointerOnly, Corrupted, Copies);
+    TEvent E{TEvent::TKind::Tick, TSession::Pointer, Now(), "", 0, 0, false, Waiting, PointerOnly};
+    for (TAction& A : C.Sharing.Handle(E)) C.Todo.push_back(std::move(A));
+  }
+  Perform();
+}
+
+static bool Pending() { return Cast.MovementWaiting && Cast.Sharing.Measuring() && HaveFrames(); }
 
 static bool Next(EVENTMSG& Message) {
   if (!Pending()) return false;
-  TScreenCast& C = X11.Cast;
+  TScreenCast& C = Cast;
   C.MovementWaiting = false;
   Message = {};
   Message.message = WM_MOUSEMOVE;
@@ -433,7 +445,7 @@ static bool Next(EVENTMSG& Message) {
 }
 
 static bool CursorPos(int& PointerX, int& PointerY) {
-  const TScreenCast& C = X11.Cast;
+  const TScreenCast& C = Cast;
   if (!C.PointerKnown) return XCursorPos(PointerX, PointerY);  // none streamed yet
   PointerX = C.PointerAt.x;
   PointerY = C.PointerAt.y;
@@ -441,7 +453,7 @@ static bool CursorPos(int& PointerX, int& PointerY) {
 }
 
 static COLORREF ReadPixel(int ScreenX, int ScreenY) {
-  TScreenCast& C = X11.Cast;
+  TScreenCast& C = Cast;
   if (!C.Streams) return CLR_INVALID;
   // The loop serves the streams just before it hands a movement to the
   // hook; during the measurement the clock (which costs about as much as a
@@ -453,7 +465,7 @@ static COLORREF ReadPixel(int ScreenX, int ScreenY) {
 }
 
 static void ScreenSize(int& Width, int& Height) {
-  const TScreenCast& C = X11.Cast;
+  const TScreenCast& C = Cast;
   if (C.Map.PrimaryWidth() <= 0) return XScreenSize(Width, Height);
   Width = C.Map.PrimaryWidth();
   Height = C.Map.PrimaryHeight();
@@ -461,9 +473,12 @@ static void ScreenSize(int& Width, int& Height) {
 
 const TScreenSource ScreenCastSource = {
     .Name = "screen cast",
+    .ServesHere = WaylandSession,
+    .Open = Open,
     .Start = Start,
     .Stop = Stop,
     .Abandon = Abandon,
+    .OutputsChanged = OutputsChanged,
     .PollFds = PollFds,
     .Read = Read,
     .Pending = Pending,
@@ -477,7 +492,7 @@ const TScreenSource ScreenCastSource = {
 
 void ScreenCastCounts(long& Frames, long& PointerOnly, long& Copies) {
   Frames = PointerOnly = Copies = 0;
-  for (TStreams* S : {X11.Cast.Streams, X11.Cast.PixelStreams}) {
+  for (TStreams* S : {Cast.Streams, Cast.PixelStreams}) {
     long F = 0, P = 0, Corrupted = 0, C = 0;
     if (S) S->Counts(F, P, Corrupted, C);
     Frames += F, PointerOnly += P, Copies += C;

@@ -29,6 +29,7 @@ TBatchPlan PlanBatch(const std::vector<TBufferFacts>& Batch, int Width, int Heig
         break;
       case TBufferKind::Frame:
         ++Plan.Frames;
+        if (Batch[I].BeforeResume) break;
         Plan.Frame = I;
         Plan.Span = Span;
         break;

@@ -5,7 +5,8 @@
 // A dispatch dequeues every buffer that has come (a batch, oldest first).
 // Of a batch only the newest frame with usable pixels is copied, and only
 // the newest pointer position is reported; a buffer whose header is
-// flagged corrupted gives neither. The offsets and stride a buffer claims
+// flagged corrupted gives neither, and one recorded before a resume gives no
+// frame. The offsets and stride a buffer claims
 // are checked against its memory before any copy.
 #pragma once
 
@@ -23,6 +24,9 @@ struct TBufferFacts {
   std::uint32_t Offset = 0, Size = 0;  // the chunk: where the pixels start, how many bytes
   std::int32_t Stride = 0;       // 0: rows packed
   bool HasPointer = false;       // valid cursor metadata
+  // Recorded before the streams were started again after a pause: its
+  // pixels are not what the screen shows now.
+  bool BeforeResume = false;
   int PointerX = 0, PointerY = 0;
 };
 

@@ -49,6 +49,35 @@ static std::string IdAt(const std::vector<std::string>& Ids, std::size_t I) {
   return I < Ids.size() ? Ids[I] : std::string();
 }
 
+bool PlaceOnX(std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
+              const std::vector<TXMonitor>& Monitors) {
+  std::vector<int> Of(Streams.size(), -1);
+  std::vector<bool> Taken(Monitors.size(), false);
+  for (std::size_t S = 0; S < Streams.size(); ++S) {
+    std::string Id = IdAt(MappingIds, S);
+    for (std::size_t M = 0; M < Monitors.size() && Of[S] < 0; ++M) {
+      bool Same = !Id.empty() ? Monitors[M].Name == Id
+                              : Monitors[M].Width == Streams[S].Width && Monitors[M].Height == Streams[S].Height;
+      if (Same && !Taken[M]) Of[S] = static_cast<int>(M), Taken[M] = true;
+    }
+    if (Of[S] < 0) return false;
+  }
+  // A size shared by two monitors leaves which is which open.
+  for (std::size_t S = 0; S < Streams.size(); ++S)
+    if (IdAt(MappingIds, S).empty())
+      for (std::size_t M = 0; M < Monitors.size(); ++M)
+        if (static_cast<int>(M) != Of[S] && Monitors[M].Width == Streams[S].Width &&
+            Monitors[M].Height == Streams[S].Height)
+          return false;
+  for (std::size_t S = 0; S < Streams.size(); ++S) {
+    const TXMonitor& M = Monitors[Of[S]];
+    if (M.Width <= 0 || M.Height <= 0) return false;
+    Streams[S].X = static_cast<int>(FloorDiv(static_cast<long long>(M.X) * Streams[S].Width, M.Width));
+    Streams[S].Y = static_cast<int>(FloorDiv(static_cast<long long>(M.Y) * Streams[S].Height, M.Height));
+  }
+  return true;
+}
+
 std::vector<int> MatchMonitors(const std::vector<TStreamGeometry>& From, const std::vector<std::string>& FromIds,
                                const std::vector<TStreamGeometry>& To, const std::vector<std::string>& ToIds) {
   std::vector<int> Match(From.size(), -1);
@@ -156,9 +185,21 @@ bool TScreenMap::ToScreen(int Stream, int FrameX, int FrameY, POINT& P) const {
   return true;
 }
 
+bool TScreenMap::ClampScaledEdge(int Stream, int& FrameX, int& FrameY) const {
+  if (Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return false;
+  const TStreamGeometry& S = FStreams[Stream];
+  bool Moved = false;
+  if (FrameX == S.FrameWidth && S.FrameWidth > S.Width) FrameX = S.FrameWidth - 1, Moved = true;
+  if (FrameY == S.FrameHeight && S.FrameHeight > S.Height) FrameY = S.FrameHeight - 1, Moved = true;
+  return Moved;
+}
+
 bool TPointerTracker::Report(const TScreenMap& Map, int Stream, int FrameX, int FrameY, POINT& Screen) {
   POINT P;
-  if (!Map.ToScreen(Stream, FrameX, FrameY, P)) return false;
+  if (!Map.ToScreen(Stream, FrameX, FrameY, P)) {
+    if (!Map.ClampScaledEdge(Stream, FrameX, FrameY) || !Map.ToScreen(Stream, FrameX, FrameY, P)) return false;
+    if (FCurrent >= 0 && FCurrent != Stream) return false;
+  }
   if (FCurrent >= 0 && FCurrent != Stream && Map.Contains(FCurrent, P.x, P.y)) return false;
   FCurrent = Stream;
   Screen = P;

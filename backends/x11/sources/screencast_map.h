@@ -48,6 +48,22 @@ struct TXPrimary {
 int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
                 const TXPrimary& Primary);
 
+// One of X's monitors as XRandR gives it: its output's name and its
+// rectangle in X root coordinates.
+struct TXMonitor {
+  std::string Name;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// The streams placed where X shows their monitors now, after a change that
+// kept the session (KWin keeps an output's stream when the output moves):
+// each stream's monitor is the X monitor named by its mapping_id, else the
+// one of its logical size; its position is X's, scaled by that monitor's
+// logical size over its X size. False, with nothing changed, unless every
+// stream finds a monitor of its own.
+bool PlaceOnX(std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
+              const std::vector<TXMonitor>& Monitors);
+
 // For each stream of one session, the stream of another session showing the
 // same monitor: the one with the same mapping_id where both give one, else
 // the one with the same logical rectangle; each taken once, -1 where none
@@ -78,6 +94,11 @@ class TScreenMap {
   bool ToScreen(int Stream, int FrameX, int FrameY, POINT& P) const;
   // Whether a screen point lies on a stream's monitor.
   bool Contains(int Stream, int ScreenX, int ScreenY) const;
+  // A scaled monitor's frame position is rounded from the pointer's logical
+  // one, so the last part of its last logical pixel comes as one past the
+  // frame's edge: moved onto the edge (true) where the frame is scaled on
+  // that axis and the position is exactly one past it.
+  bool ClampScaledEdge(int Stream, int& FrameX, int& FrameY) const;
 
  private:
   // A screen coordinate in logical units times the primary's frame size
@@ -93,6 +114,8 @@ class TScreenMap {
 // the pointer, and near an edge more than one may. A report counts only
 // strictly inside its stream's frame, and while the pointer is on the
 // current stream's monitor, reports of other streams do not take it away.
+// A scaled frame's rounded last pixel (ClampScaledEdge) counts as its edge,
+// but only for the stream that has the pointer already (or when none has).
 class TPointerTracker {
  public:
   // A stream's report; true, with the screen point, when it moves the pointer.

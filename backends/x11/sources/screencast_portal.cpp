@@ -113,14 +113,6 @@ bool TPortal::Begin(const std::string& RestoreToken, const std::string& ParentWi
                                  "): run Tavelo inside the desktop session, or log into an X11 session");
     return false;
   }
-  const char* Unique = nullptr;
-  if ((R = sd_bus_get_unique_name(FBus, &Unique)) < 0) {
-    Fail(std::string("the session bus gave no name (") + std::strerror(-R) + ")");
-    return false;
-  }
-  FSender = Unique + 1;  // ":1.42" -> "1_42"
-  for (char& C : FSender)
-    if (C == '.') C = '_';
   FStep = TStep::Properties;
   sd_bus_message* M = nullptr;
   sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, "org.freedesktop.DBus.Properties", "GetAll");
@@ -128,14 +120,42 @@ bool TPortal::Begin(const std::string& RestoreToken, const std::string& ParentWi
   return Call("the ScreenCast properties", M);
 }
 
-// Subscribes to the Response of a request, sent by the portal itself (its
-// unique name, learnt from its first reply: another client could send a
-// signal on the same path).
-static bool Subscribe(sd_bus* Bus, sd_bus_slot** Slot, const std::string& Sender, const std::string& Path,
-                      sd_bus_message_handler_t Handler, void* Self) {
+// Our unique name as request paths spell it (":1.42" -> "1_42"). Asked
+// once the first reply came: the bus's Hello has been answered by then, so
+// this does not wait (sd_bus_get_unique_name(3) waits for it otherwise).
+bool TPortal::LearnSender() {
+  const char* Unique = nullptr;
+  int R = sd_bus_get_unique_name(FBus, &Unique);
+  if (R < 0 || !Unique || !*Unique) {
+    Fail(std::string("the session bus gave no name (") + std::strerror(R < 0 ? -R : EINVAL) + ")");
+    return false;
+  }
+  FSender = Unique + 1;
+  for (char& C : FSender)
+    if (C == '.') C = '_';
+  return true;
+}
+
+// A match the bus could not install leaves us deaf to the portal's answers.
+int TPortal::OnMatchInstalled(sd_bus_message* M, void* Self, sd_bus_error*) {
+  if (sd_bus_message_is_method_error(M, nullptr)) {
+    const sd_bus_error* E = sd_bus_message_get_error(M);
+    static_cast<TPortal*>(Self)->Fail(std::string("could not subscribe to the screen-cast portal's answers on the "
+                                                  "session bus (") +
+                                      (E && E->name ? E->name : "an error") + ")");
+  }
+  return 0;
+}
+
+// Subscribes to a signal sent by the portal itself (its unique name, learnt
+// from its first reply: another client could send one on the same path).
+// Without waiting: the bus installs the match before it reads the call sent
+// after it, so no answer to that call is missed.
+bool TPortal::Subscribe(sd_bus_slot** Slot, const std::string& Path, const char* Interface, const char* Member,
+                        sd_bus_message_handler_t Handler) {
   *Slot = sd_bus_slot_unref(*Slot);
-  return sd_bus_match_signal(Bus, Slot, Sender.empty() ? nullptr : Sender.c_str(), Path.c_str(),
-                             "org.freedesktop.portal.Request", "Response", Handler, Self) >= 0;
+  return sd_bus_match_signal_async(FBus, Slot, FPortal.empty() ? nullptr : FPortal.c_str(), Path.c_str(), Interface,
+                                   Member, Handler, OnMatchInstalled, this) >= 0;
 }
 
 // The portal answers a call with the request's path; older portals chose it
@@ -148,7 +168,7 @@ void TPortal::CheckRequestPath(sd_bus_message* M) {
   }
   if (FRequestPath == Path) return;
   FRequestPath = Path;
-  if (!Subscribe(FBus, &FResponseSlot, FPortal, FRequestPath, OnResponse, this))
+  if (!Subscribe(&FResponseSlot, FRequestPath, "org.freedesktop.portal.Request", "Response", OnResponse))
     Fail("could not subscribe to the screen-cast portal's answers on the session bus");
 }
 
@@ -157,7 +177,7 @@ void TPortal::Next() {
   std::string Path = NextRequestPath(Token);
   if (FStep != TStep::OpenRemote) {
     FRequestPath = Path;
-    if (!Subscribe(FBus, &FResponseSlot, FPortal, Path, OnResponse, this)) {
+    if (!Subscribe(&FResponseSlot, Path, "org.freedesktop.portal.Request", "Response", OnResponse)) {
       Fail("could not subscribe to the screen-cast portal's answers on the session bus");
       return;
     }
@@ -232,6 +252,7 @@ int TPortal::OnReply(sd_bus_message* M, void* Self, sd_bus_error*) {
   }
   if (P.FStep == TStep::Properties) {
     if (const char* Sender = sd_bus_message_get_sender(M)) P.FPortal = Sender;
+    if (!P.LearnSender()) return 0;
     P.HandleProperties(M);
   } else if (P.FStep == TStep::OpenRemote) {
     P.HandleRemote(M);
@@ -361,8 +382,10 @@ void TPortal::HandleResponse(sd_bus_message* M) {
         return;
       }
       FClosedSlot = sd_bus_slot_unref(FClosedSlot);
-      sd_bus_match_signal(FBus, &FClosedSlot, FPortal.empty() ? nullptr : FPortal.c_str(), FSession.c_str(),
-                          "org.freedesktop.portal.Session", "Closed", OnClosedSignal, this);
+      if (!Subscribe(&FClosedSlot, FSession, "org.freedesktop.portal.Session", "Closed", OnClosedSignal)) {
+        Fail("could not subscribe to the screen-cast portal's answers on the session bus");
+        return;
+      }
       FStep = TStep::SelectSources;
       break;
     }

@@ -5,7 +5,8 @@
 // CreateSession -> SelectSources (monitors, the pointer as metadata or
 // hidden, permission kept until revoked) -> Start (the dialog, the first time) ->
 // OpenPipeWireRemote. The connection stays open while streaming: closing it
-// ends the session.
+// ends the session. Nothing waits on the bus: signal matches are installed
+// asynchronously, and our unique name is asked once Hello is answered.
 #pragma once
 
 #include <systemd/sd-bus.h>
@@ -73,6 +74,10 @@ class TPortal {
   static int OnReply(sd_bus_message* M, void* Self, sd_bus_error* Error);
   static int OnResponse(sd_bus_message* M, void* Self, sd_bus_error* Error);
   static int OnClosedSignal(sd_bus_message* M, void* Self, sd_bus_error* Error);
+  static int OnMatchInstalled(sd_bus_message* M, void* Self, sd_bus_error* Error);
+  bool LearnSender();
+  bool Subscribe(sd_bus_slot** Slot, const std::string& Path, const char* Interface, const char* Member,
+                 sd_bus_message_handler_t Handler);
   void HandleProperties(sd_bus_message* M);
   void CheckRequestPath(sd_bus_message* M);
   void HandleResponse(sd_bus_message* M);

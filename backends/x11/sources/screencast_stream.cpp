@@ -53,6 +53,8 @@ struct TStreams::TImpl {
   std::vector<std::unique_ptr<TStream>> Streams;
   bool Failed = false;
   bool KeepFrames = true;
+  // The buffers taken now were recorded before the streams were started again.
+  bool TakingStale = false;
   spa_source* StartTimer = nullptr;
   long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
 
@@ -60,6 +62,11 @@ struct TStreams::TImpl {
     if (Failed) return;
     Failed = true;
     if (Self->OnEnded) Self->OnEnded(Why);
+  }
+  void Gone() {
+    if (Failed) return;
+    Failed = true;
+    if (Self->OnGone) Self->OnGone();
   }
 };
 
@@ -167,7 +174,7 @@ static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, c
   if (State == PW_STREAM_STATE_ERROR)
     S.Owner->Fail(std::string("the screen cast failed: ") + (Error ? Error : "no reason given"));
   else if (State == PW_STREAM_STATE_UNCONNECTED && S.Streaming)
-    S.Owner->Fail("the screen cast's stream ended");
+    S.Owner->Gone();
 }
 
 // Only the buffers are taken here; what they hold is used once the
@@ -211,7 +218,10 @@ static TBufferFacts FactsOf(const spa_buffer* B) {
 // the frame is in place), and every buffer goes back.
 static void TakeBatch(TStream& S) {
   std::vector<TBufferFacts> Facts;
-  for (pw_buffer* B : S.Batch) Facts.push_back(FactsOf(B->buffer));
+  for (pw_buffer* B : S.Batch) {
+    Facts.push_back(FactsOf(B->buffer));
+    Facts.back().BeforeResume = S.Owner->TakingStale;
+  }
   int W = static_cast<int>(S.Format.size.width), H = static_cast<int>(S.Format.size.height);
   TBatchPlan Plan = PlanBatch(Facts, W, H);
   TStreams::TImpl& I = *S.Owner;
@@ -263,10 +273,20 @@ static void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32
     if (I.Nodes[N] == Id && Serial) I.Serials[N] = Serial;
 }
 
+// A shared monitor's node removed: its producer went away (mutter ended the
+// stream, as when the person stops sharing; the stream itself may stay
+// "paused" and say nothing).
+static void OnGlobalRemove(void* Data, uint32_t Id) {
+  auto& I = *static_cast<TStreams::TImpl*>(Data);
+  for (std::uint32_t Node : I.Nodes)
+    if (Node == Id) I.Gone();
+}
+
 static const pw_registry_events RegistryEvents = [] {
   pw_registry_events E{};
   E.version = PW_VERSION_REGISTRY_EVENTS;
   E.global = OnGlobal;
+  E.global_remove = OnGlobalRemove;
   return E;
 }();
 
@@ -364,8 +384,6 @@ static void OnStartTimer(void* Data, uint64_t) {
 
 bool TStreams::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   TImpl& I = *FImpl;
-  static bool Initialised = false;
-  if (!Initialised) pw_init(nullptr, nullptr), Initialised = true;
   I.Loop = pw_loop_new(nullptr);
   if (!I.Loop) {
     close(Fd);
@@ -401,6 +419,8 @@ bool TStreams::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   return true;
 }
 
+void StartPipeWire() { pw_init(nullptr, nullptr); }
+
 int TStreams::Fd() const { return FImpl->Loop ? pw_loop_get_fd(FImpl->Loop) : -1; }
 
 void TStreams::Dispatch() {
@@ -421,6 +441,13 @@ void TStreams::KeepFrames(bool Keep) {
 }
 
 void TStreams::SetActive(bool Active) {
+  if (Active && FImpl->Loop) {
+    // What has come meanwhile was recorded before: its pointer counts, its
+    // pixels do not.
+    FImpl->TakingStale = true;
+    Dispatch();
+    FImpl->TakingStale = false;
+  }
   for (auto& S : FImpl->Streams) {
     pw_stream_set_active(S->Stream, Active);
     if (Active) {

@@ -18,6 +18,9 @@
 
 namespace screencast {
 
+// PipeWire's one-time set-up, at the program's start-up.
+void StartPipeWire();
+
 class TStreams {
  public:
   // A new pointer position, in a stream's frame pixels.
@@ -31,8 +34,11 @@ class TStreams {
   std::function<void(int Stream)> OnNoFrameYet;
   // Not every stream has started this many seconds after Connect.
   std::function<void(int Seconds)> OnSlowStart;
-  // Called at most once: the streams ended or failed.
+  // Called at most once, either: the streams failed (OnEnded: PipeWire
+  // lost, a format we cannot read), or their producer went away (OnGone: a
+  // stream's node was removed, or the stream was disconnected).
   std::function<void(const std::string& Why)> OnEnded;
+  std::function<void()> OnGone;
 
   TStreams();
   ~TStreams();
@@ -45,7 +51,8 @@ class TStreams {
   void KeepFrames(bool Keep);
   // Pauses the streams (the compositor stops recording them, and their
   // frames are dropped: they would go stale) or starts them again (the
-  // compositor then paints every monitor anew). Active at first.
+  // compositor then paints every monitor anew; what was recorded before is
+  // never used as a frame). Active at first.
   void SetActive(bool Active);
   // The newest frame of a stream; an empty view before the first one.
   TFrameView Frame(int Stream) const;

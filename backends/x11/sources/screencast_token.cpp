@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "vcl/diagnostics.h"
@@ -15,31 +15,33 @@ namespace screencast {
 
 // The permission the desktop gave, kept where the platform keeps state, not
 // among the program's settings.
-std::string TokenPath(bool Make) {
+std::string TokenPath(bool Make, std::string* Why) {
   std::string Dir;
   if (const char* State = std::getenv("XDG_STATE_HOME"); State && *State == '/')
     Dir = State;
   else if (const char* Home = std::getenv("HOME"); Home && *Home)
     Dir = std::string(Home) + "/.local/state";
-  else
+  else {
+    if (Why) *Why = "there is no home folder ($HOME and $XDG_STATE_HOME are not set)";
     return "";
+  }
   Dir += "/tavelo";
   if (Make)
     for (std::size_t At = Dir.find('/', 1);; At = Dir.find('/', At + 1)) {
-      if (mkdir(Dir.substr(0, At).c_str(), 0700) != 0 && errno != EEXIST) return "";
+      std::string Part = Dir.substr(0, At);
+      if (mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (Why) *Why = "could not make the folder " + Part + " (" + std::strerror(errno) + ")";
+        return "";
+      }
       if (At == std::string::npos) break;
     }
   return Dir + "/restore-token";
 }
 
-// The portal's tokens are UUIDs; anything else in the file is not ours to
-// send.
-bool IsUuid(const std::string& T) {
-  if (T.size() != 36) return false;
-  for (std::size_t I = 0; I < T.size(); ++I) {
-    bool Dash = I == 8 || I == 13 || I == 18 || I == 23;
-    if (Dash ? T[I] != '-' : !std::isxdigit(static_cast<unsigned char>(T[I]))) return false;
-  }
+bool IsUsableToken(const std::string& T) {
+  if (T.empty() || T.size() > MostTokenLength) return false;
+  for (char C : T)
+    if (C < 0x21 || C > 0x7e) return false;
   return true;
 }
 
@@ -52,8 +54,11 @@ std::string ReadToken() {
   std::string Path = TokenPath(false), Token;
   if (Path.empty()) return "";
   std::ifstream In(Path);
+  if (!In) return "";
+  std::string Rest;
   std::getline(In, Token);
-  if (!Token.empty() && !IsUuid(Token)) {
+  bool More = static_cast<bool>(std::getline(In, Rest));
+  if (!IsUsableToken(Token) || More) {
     DeleteToken();
     return "";
   }
@@ -62,25 +67,28 @@ std::string ReadToken() {
 
 // Written whole or not at all: a temporary file only we may read (mkstemp
 // makes it 0600), renamed over the old one.
-void SaveToken(const std::string& Token) {
-  if (!IsUuid(Token)) {
-    DeleteToken();  // a token is used up once a session started with it
-    return;
-  }
-  if (Token == ReadToken()) return;
-  std::string Path = TokenPath(true);
+bool SaveToken(const std::string& Token) {
+  if (!IsUsableToken(Token)) return false;
+  if (Token == ReadToken()) return true;
+  std::string Why;
+  std::string Path = TokenPath(true, &Why);
   if (!Path.empty()) {
     std::string Temporary = Path + ".XXXXXX";
     int Fd = mkstemp(Temporary.data());
-    if (Fd >= 0) {
+    if (Fd < 0) {
+      Why = "could not write in " + Path.substr(0, Path.rfind('/')) + " (" + std::strerror(errno) + ")";
+    } else {
       std::string Line = Token + "\n";
       bool Written = write(Fd, Line.data(), Line.size()) == static_cast<ssize_t>(Line.size());
-      if (close(Fd) == 0 && Written && rename(Temporary.c_str(), Path.c_str()) == 0) return;
+      int WriteError = errno;
+      if (close(Fd) == 0 && Written && rename(Temporary.c_str(), Path.c_str()) == 0) return true;
+      Why = "could not write " + Path + " (" + std::strerror(Written ? errno : WriteError) + ")";
       unlink(Temporary.c_str());
     }
   }
-  vcl::Warn("could not keep the screen-sharing permission in %s: the dialog will ask again next time",
-            Path.empty() ? "$XDG_STATE_HOME" : Path.c_str());
+  vcl::Alert("could not keep the screen-sharing permission: %s; the dialog will ask again next time",
+            Why.c_str());
+  return false;
 }
 
 }  // namespace screencast

@@ -5,20 +5,27 @@
 // tests it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace screencast {
 
-// The token's file; Make creates its folder (mode 0700). Empty without a home.
-std::string TokenPath(bool Make);
-// The portal's tokens are UUIDs: nothing else is sent.
-bool IsUuid(const std::string& Token);
-// The kept token; a file holding anything but a UUID is deleted.
+// The portal documents the token as an opaque string (xdg-desktop-portal's
+// ScreenCast.SelectSources, "restore_token"; 1.20 happens to give UUIDs):
+// any form is kept within sane bounds.
+constexpr std::size_t MostTokenLength = 512;
+// One line of printable ASCII, not empty, at most MostTokenLength long.
+bool IsUsableToken(const std::string& Token);
+
+// The token's file; Make creates its folder (mode 0700). Empty without a
+// home; Why then says what is missing or failed.
+std::string TokenPath(bool Make, std::string* Why = nullptr);
+// The kept token; a file holding anything unusable is deleted.
 std::string ReadToken();
-// Keeps a new token (a temporary file only we may read, renamed over the
-// old one); anything but a UUID deletes the kept one instead, as a token is
-// used up once a session started with it. A failure is said in one line.
-void SaveToken(const std::string& Token);
+// Keeps a usable token (a temporary file only we may read, renamed over the
+// old one); anything else leaves the kept one. A failure is an alert (the
+// dialog will show again) naming the file and why; false then.
+bool SaveToken(const std::string& Token);
 // Deletes the kept token (rejected, or one that restores a refused choice).
 void DeleteToken();
 

@@ -31,9 +31,12 @@ static int RecordingPollFds(pollfd* Fds, int Room, int&) {
 
 const TScreenSource XServerSource = {
     .Name = "X server",
+    .ServesHere = nullptr,  // everywhere: the last resort
+    .Open = nullptr,        // its pixel reads are set up with the connection
     .Start = StartRecording,
     .Stop = StopRecording,
     .Abandon = CloseRecordingConnection,
+    .OutputsChanged = nullptr,  // every read asks XRandR's primary afresh
     .PollFds = RecordingPollFds,
     .Read = ReadRecording,
     .Pending = RecordedPending,

@@ -1,0 +1,172 @@
+// The screen sharing's whole life, decided in one place: what the program
+// does when the portal answers, fails or closes, when streams start, end or
+// change size, when the X outputs change, when the pointer moves and when
+// time passes. Events in, actions out; no D-Bus, PipeWire, X or clock here:
+// the portal, stream and X adapters (screencast.cpp) only translate, and the
+// headless build tests every rule as a table.
+//
+// The rules, as a person meets them:
+// - The person decides. A session the desktop ends with no display change
+//   around it (X's outputs changing shortly before or after, in either
+//   order, or a stream's size changing) was stopped by the person (GNOME
+//   Shell's indicator, KDE's tray "End"): it is not resumed, and one alert
+//   says so. A stream whose producer went away counts the same. A display
+//   change resumes at once from the newest permission.
+// - No deadline on the person: while Start is unanswered the dialog may be
+//   showing, and nothing tears it down. A resumed session's first frame is
+//   awaited from Start's answer on.
+// - The permission is kept: the newest usable restore token wins, in memory
+//   for the next session and on disk for the next start; an answer without
+//   one deletes nothing.
+// - Changes that keep the session are followed: the primary and the layout
+//   are read again on every change of X's outputs, and a monitor added that
+//   is not shared is shared again (the dialog: the desktop's kept choice
+//   would restore only the old monitors).
+// - With several monitors the pixels come from a second session without the
+//   pointer only where the first one's streams starve (docs/DESIGN.md,
+//   "Several monitors, two sessions", says why): frames are awaited while
+//   pointer-only buffers keep coming instead. Its streams run while the
+//   pointer moves and a while after. If it fails or ends at any time, the
+//   first session's frames serve again.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace screencast {
+
+// The first session (the pointer, and the pixels while it is alone) and the
+// second (the pixels only, the pointer hidden).
+enum class TSession { Pointer, Pixels };
+
+struct TEvent {
+  enum class TKind {
+    Start,           // the program wants to measure; Text: the kept restore token
+    Stop,            // the program no longer measures
+    Answered,        // Start answered, the streams connected; Streams: how many
+                     // (Monitors: how many X has);
+                     // Text: the new restore token; Matched (the pixel session):
+                     // its monitors are the first session's
+    TokenRejected,   // the portal would not take the token and asks the person
+    NotMonitors,     // something other than whole monitors was shared
+    Failed,          // the handshake failed or was refused; Text: a line for the person
+    Closed,          // the desktop closed the session
+    StreamsGone,     // the streams' producer went away (their nodes ended)
+    StreamsFailed,   // the streams failed (PipeWire lost, a format); Text: why
+    Resized,         // a stream's frame size changed after its first frame
+    OutputsChanged,  // X's outputs (monitors, primary, layout) changed; Monitors: how many
+    FirstFrame,      // the frames a movement is measured on are there
+    Movement,        // the pointer moved
+    Tick,            // time passed; Waiting: a movement or the first frame waits for
+                     // frames; PointerOnly: the first session's pointer-only buffers so far
+  };
+  TKind Kind;
+  TSession Session = TSession::Pointer;
+  long long Now = 0;  // a monotonic clock, ns
+  std::string Text;
+  int Streams = 0;
+  int Monitors = 0;
+  bool Matched = false;
+  bool Waiting = false;
+  long PointerOnly = 0;
+};
+
+struct TAction {
+  enum class TKind {
+    Begin,        // begin Session from the token Text (empty: the dialog)
+    End,          // end Session: its portal connection and streams
+    KeepFrames,   // the first session's streams copy frames (Flag) or give the pointer only
+    Activate,     // the pixel session's streams run (Flag) or pause
+    Remap,        // read the primary and the layout again
+    SaveToken,    // keep Text as the permission for the next start
+    DeleteToken,  // the kept permission is no good
+    Warn,         // one line for the person (Text)
+    Alert,        // what the person must act on (Text)
+  };
+  TKind Kind;
+  TSession Session = TSession::Pointer;
+  std::string Text;
+  bool Flag = false;
+  bool operator==(const TAction&) const = default;
+};
+std::ostream& operator<<(std::ostream& Out, const TAction& A);
+
+class TSharing {
+ public:
+  // A display change's events come within this of each other.
+  static constexpr long long ChangeWindowNs = 1500000000LL;
+  // A resumed session's first frame comes within this of Start's answer.
+  static constexpr long long FirstFrameWithinNs = 10000000000LL;
+  // The pixel session's streams run this long after the last movement;
+  // while frames are awaited then, the pause is asked again after PauseRetryNs.
+  static constexpr long long PixelsLingerNs = 2000000000LL;
+  static constexpr long long PauseRetryNs = 50000000LL;
+  // Resumes in a row without a frame between them before giving up.
+  static constexpr int MostResumes = 3;
+  // Several monitors' streams starve when frames are awaited this long
+  // while at least this many pointer-only buffers come instead (starving
+  // streams send about 30 a second each with nothing moving; a slow first
+  // frame on a loaded machine comes with a few, from the pointer's moves).
+  static constexpr long long StarvingAfterNs = 1500000000LL;
+  static constexpr long MostPointerOnlyWhileWaiting = 10;
+  static constexpr long long StarvingRecheckNs = 100000000LL;
+
+  std::vector<TAction> Handle(const TEvent& E);
+
+  // When a Tick is wanted (the clock of the events); -1 for never.
+  long long Deadline() const;
+  // Whether movements are taken (a session connected and not ended).
+  bool Measuring() const;
+  // Whether the first frame is awaited (a Waiting session).
+  bool AwaitingFirstFrame() const { return FPhase == TPhase::Waiting; }
+  // Whether the frames come from the pixel session.
+  bool SeparatePixels() const { return FPixels == TPixels::Running; }
+  // Whether the first session's streams are watched for starving: then
+  // every round of the loop is a Tick.
+  bool WatchesStreams() const { return FPixels == TPixels::Watching; }
+  // The newest usable restore token.
+  const std::string& Token() const { return FToken; }
+
+ private:
+  enum class TPhase { Idle, Asking, Waiting, Streaming, Stopped, Failed };
+  // Off: one session (one monitor, or decided); Watching: several monitors
+  // in one session, watched for starving; Asking, Running: the pixel session.
+  enum class TPixels { Off, Watching, Asking, Running };
+  bool PixelSession() const { return FPixels == TPixels::Asking || FPixels == TPixels::Running; }
+  void BeginPixels(std::vector<TAction>& Out);
+  void Ended(TSession S, long long Now, std::vector<TAction>& Out);
+  void Resume(const std::string& Why, std::vector<TAction>& Out);
+  void EndAll(std::vector<TAction>& Out);
+  void PixelsFallBack(const std::string& Why, std::vector<TAction>& Out);
+  void KeepToken(const std::string& Token, std::vector<TAction>& Out);
+  bool DisplayChangedSince(long long Now) const;
+
+  TPhase FPhase = TPhase::Idle;
+  TPixels FPixels = TPixels::Off;
+  std::string FToken;
+  // The session being made is a resume; why the one before it ended; how
+  // many resumes came in a row without a frame.
+  bool FResuming = false;
+  std::string FEndReason;
+  int FResumes = 0;
+  long long FAnsweredAt = 0;
+  // X's outputs last changed (-1: not yet).
+  long long FOutputsChangedAt = -1;
+  // Sessions that ended with no display change seen yet, and until when a
+  // display change may still come.
+  bool FPointerEnded = false, FPixelsEnded = false;
+  long long FDecideBy = -1;
+  // The pixel session's streams run, and until when they are wanted.
+  bool FActive = false;
+  long long FWantedUntil = 0;
+  bool FTokenWarned = false;
+  // Since when frames are awaited with pointer-only buffers coming (-1: they
+  // are not), and how many had come then.
+  long long FStarvingSince = -1, FStarvingCheck = -1;
+  long FPointerOnlyThen = 0;
+  // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
+  int FShared = 0, FXMonitors = -1;
+};
+
+}  // namespace screencast
