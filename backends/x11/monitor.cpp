@@ -10,36 +10,42 @@
 
 namespace x11 {
 
-// The one rule for the primary monitor: the monitor XRandR 1.5 flags as
-// primary; the first it lists when none is flagged; the whole root window
-// without XRandR 1.5 (found at start-up) or without monitors.
-TMonitor ReadPrimaryMonitor() {
-  TMonitor P;
-  P.W = DisplayWidth(X11.Dpy, X11.Scr);
-  P.H = DisplayHeight(X11.Dpy, X11.Scr);
-  if (X11.RREventBase < 0) return P;
+// Every monitor XRandR 1.5 lists, in its order; none without XRandR 1.5
+// (found at start-up). The one place the monitors are read from the server.
+std::vector<TMonitor> ReadMonitors() {
+  std::vector<TMonitor> All;
+  if (X11.RREventBase < 0) return All;
   int Count = 0;
   XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
-  if (Monitors && Count > 0) {
-    int Pick = 0;
-    for (int I = 0; I < Count; ++I)
-      if (Monitors[I].primary) {
-        Pick = I;
-        P.Flagged = true;
-        break;
-      }
-    const XRRMonitorInfo& M = Monitors[Pick];
-    if (char* Name = XGetAtomName(X11.Dpy, M.name)) {
-      P.Name = Name;
-      XFree(Name);
-    }
-    P.X = M.x;
-    P.Y = M.y;
-    P.W = M.width;
-    P.H = M.height;
+  for (int I = 0; Monitors && I < Count; ++I) {
+    const XRRMonitorInfo& M = Monitors[I];
+    TMonitor Each;
+    char* Name = XGetAtomName(X11.Dpy, M.name);
+    Each.Name = Name ? Name : "?";
+    if (Name) XFree(Name);
+    Each.Flagged = M.primary;
+    Each.X = M.x;
+    Each.Y = M.y;
+    Each.W = M.width;
+    Each.H = M.height;
+    All.push_back(Each);
   }
   if (Monitors) XRRFreeMonitors(Monitors);
-  return P;
+  return All;
+}
+
+// The one rule for the primary monitor: the monitor XRandR 1.5 flags as
+// primary; the first it lists when none is flagged; the whole root window
+// without XRandR 1.5 or without monitors.
+TMonitor ReadPrimaryMonitor() {
+  std::vector<TMonitor> All = ReadMonitors();
+  for (const TMonitor& M : All)
+    if (M.Flagged) return M;
+  if (!All.empty()) return All.front();
+  TMonitor Root;
+  Root.W = DisplayWidth(X11.Dpy, X11.Scr);
+  Root.H = DisplayHeight(X11.Dpy, X11.Scr);
+  return Root;
 }
 
 // XRandR reports new outputs and modes; a change of the monitor list alone

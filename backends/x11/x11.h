@@ -335,6 +335,7 @@ TSize Extent(XftFont* Font, const std::string& Utf8);
 void WatchScreenChanges();
 bool HandleScreenXEvent(XEvent& E);
 void CheckScreenChanges();
+std::vector<TMonitor> ReadMonitors();
 TMonitor ReadPrimaryMonitor();
 const TMonitor& PrimaryMonitor();
 TPoint RootToScreen(int RootX, int RootY);

@@ -18,7 +18,6 @@
 // the portal's, the streams' and X's news into its events, its actions into
 // calls. The actions are carried out from Read, never inside the portal's
 // or the streams' own callbacks.
-#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -119,32 +118,22 @@ static void RepaintOwnWindows() {
     if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->Width, W->Height});
 }
 
-// The desktop's primary monitor as XRandR 1.5 gives it (both GNOME and KDE
+// The desktop's primary monitor as XRandR 1.5 flags it (both GNOME and KDE
 // tell XWayland which output is primary; an empty name when none is
-// flagged), and how many monitors X has. The one place this source asks
-// XRandR.
+// flagged), and X's monitors, from the back end's one reading of them
+// (monitor.cpp).
 static screencast::TXPrimary XPrimary(std::vector<screencast::TXMonitor>* All = nullptr) {
   screencast::TXPrimary P;
   if (All) All->clear();
-  int EventBase, ErrorBase, Major = 0, Minor = 0;
-  if (!XRRQueryExtension(X11.Dpy, &EventBase, &ErrorBase) || !XRRQueryVersion(X11.Dpy, &Major, &Minor) ||
-      (Major == 1 && Minor < 5))
-    return P;
-  int Count = 0;
-  XRRMonitorInfo* Monitors = XRRGetMonitors(X11.Dpy, X11.Root, True, &Count);
-  for (int I = 0; Monitors && I < Count; ++I) {
-    char* Name = XGetAtomName(X11.Dpy, Monitors[I].name);
-    std::string Named = Name ? Name : "?";
-    if (Name) XFree(Name);
-    if (All) All->push_back({Named, Monitors[I].x, Monitors[I].y, Monitors[I].width, Monitors[I].height});
-    if (!Monitors[I].primary) continue;
-    P.Name = Named;
-    P.X = Monitors[I].x;
-    P.Y = Monitors[I].y;
-    P.Width = Monitors[I].width;
-    P.Height = Monitors[I].height;
+  for (const TMonitor& M : ReadMonitors()) {
+    if (All) All->push_back({M.Name, M.X, M.Y, M.W, M.H});
+    if (!M.Flagged) continue;  // none flagged: the map says so and picks one
+    P.Name = M.Name;
+    P.X = M.X;
+    P.Y = M.Y;
+    P.Width = M.W;
+    P.Height = M.H;
   }
-  if (Monitors) XRRFreeMonitors(Monitors);
   P.RootWidth = DisplayWidth(X11.Dpy, X11.Scr);
   P.RootHeight = DisplayHeight(X11.Dpy, X11.Scr);
   return P;
