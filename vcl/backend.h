@@ -174,8 +174,10 @@ TTextMetrics FontMetrics(const TFontSpec& Font);
 // merges it: a movement that comes while the newest input still waiting is
 // a movement replaces that one, so a backlog of movements never makes the
 // readout lag, and keys, buttons and a movement between them keep their
-// order. QueueInput is that rule; every back end's input queue goes
-// through it.
+// order. QueueInput is that rule; the X11 and headless input queues go
+// through it. The Windows hook thread hands over movements alone, so its
+// queue is the rule's one-slot form: the newest position noted
+// (backends/win32/hook.cpp), with no allocation on the hook's thread.
 template <class TInput, class TIsMovement>
 void QueueInput(std::deque<TInput>& Waiting, const TInput& Input, TIsMovement IsMovement) {
   if (IsMovement(Input) && !Waiting.empty() && IsMovement(Waiting.back()))
