@@ -263,7 +263,10 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
           FStarvingCheck = E.Now + StarvingAfterNs;
           FPointerOnlyThen = E.PointerOnly;
         } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
-          if (E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting)
+          // Pointer-only buffers instead of frames, or no frame at all for
+          // long: either way the readout would wait on these streams for ever.
+          if (E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting ||
+              E.Now - FStarvingSince >= NoFramesAfterNs)
             BeginPixels(Out);
           else
             FStarvingCheck = E.Now + StarvingRecheckNs;  // asked again soon, not every round

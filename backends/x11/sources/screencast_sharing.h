@@ -25,7 +25,7 @@
 // - With several monitors the pixels come from a second session without the
 //   pointer only where the first one's streams starve (docs/DESIGN.md,
 //   "Several monitors, two sessions", says why): frames are awaited while
-//   pointer-only buffers keep coming instead. Its streams run while the
+//   pointer-only buffers keep coming instead, or for long with none. Its streams run while the
 //   pointer moves and a while after. If it fails or ends at any time, the
 //   first session's frames serve again.
 #pragma once
@@ -110,6 +110,10 @@ class TSharing {
   // frame on a loaded machine comes with a few, from the pointer's moves).
   static constexpr long long StarvingAfterNs = 1500000000LL;
   static constexpr long MostPointerOnlyWhileWaiting = 10;
+  // Frames awaited this long with few buffers or none: mutter 43 can leave
+  // a still monitor's stream of a shared session without a first frame,
+  // and a second session's streams each start with one.
+  static constexpr long long NoFramesAfterNs = 3000000000LL;
   static constexpr long long StarvingRecheckNs = 100000000LL;
 
   std::vector<TAction> Handle(const TEvent& E);
