@@ -26,6 +26,7 @@ import tavelotest  # noqa: E402
 
 LIBEXEC = "/usr/libexec"
 WLSCENE = os.environ.get("WLSCENE", "build/x11/tests/wayland/wlscene")
+WLMONITOR = os.environ.get("WLMONITOR", "build/x11/tests/wayland/wlmonitor")
 # The stand-in for KDE's screen-cast portal (tests/wayland/kdeportal.py).
 KDE_PORTAL = os.environ.get("TAVELO_KDE_PORTAL",
                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland", "kdeportal.py"))
@@ -254,6 +255,62 @@ class Session:
         """The person's "End" on the stand-in KDE portal's tray icon."""
         self.call("org.freedesktop.portal.Desktop", "/org/tavelo/KdePortal", "org.tavelo.KdePortal", "End")
 
+    # --- monitors plugged in and out
+
+    def plug_monitor(self, size="1280x1024", timeout=20):
+        """A monitor plugged in during the session: a virtual monitor of
+        mutter's own screen cast (RecordVirtual), there while wlmonitor
+        takes its stream. Returns it, for unplug_monitor; waits until
+        XWayland shows it."""
+        before = {m.connector for m in Displays(self).layout()}
+        path = self.call("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast",
+                         "org.gnome.Mutter.ScreenCast", "CreateSession", GLib.Variant("(a{sv})", ({},)),
+                         "(o)").unpack()[0]
+        stream = self.call("org.gnome.Mutter.ScreenCast", path, "org.gnome.Mutter.ScreenCast.Session",
+                           "RecordVirtual", GLib.Variant("(a{sv})", ({},)), "(o)").unpack()[0]
+        nodes = []
+        watch = self.bus.signal_subscribe("org.gnome.Mutter.ScreenCast", "org.gnome.Mutter.ScreenCast.Stream",
+                                          "PipeWireStreamAdded", stream, None, Gio.DBusSignalFlags.NONE,
+                                          lambda *signal: nodes.append(signal[5].unpack()[0]))
+        try:
+            self.call("org.gnome.Mutter.ScreenCast", path, "org.gnome.Mutter.ScreenCast.Session", "Start")
+            context = GLib.MainContext.default()
+            deadline = time.time() + timeout
+            while not nodes and time.time() < deadline:
+                context.iteration(False) or time.sleep(0.05)
+        finally:
+            self.bus.signal_unsubscribe(watch)
+        if not nodes:
+            raise SessionError("mutter announced no stream for the virtual monitor")
+        consumer = subprocess.Popen([WLMONITOR, str(nodes[0]), size], env=self.env, stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, text=True)
+        self.procs.append(("wlmonitor", consumer))
+        if consumer.stdout.readline().strip() != "ok":
+            raise SessionError("the virtual monitor's stream did not run")
+        displays = Displays(self)
+        deadline = time.time() + timeout
+        while len(displays.layout()) <= len(before):
+            if time.time() > deadline:
+                raise SessionError("mutter shows no monitor for the virtual one")
+            time.sleep(0.1)
+        displays.wait_for_xwayland()
+        added = [m for m in displays.layout() if m.connector not in before]
+        return PluggedMonitor(path, consumer, added[0])
+
+    def unplug_monitor(self, plugged):
+        """Unplugs a monitor of plug_monitor: its screen cast stops, and
+        with it the virtual monitor."""
+        self.call("org.gnome.Mutter.ScreenCast", plugged.path, "org.gnome.Mutter.ScreenCast.Session", "Stop")
+        displays = Displays(self)
+        deadline = time.time() + 20
+        while plugged.monitor.connector in [m.connector for m in displays.layout()]:
+            if time.time() > deadline:
+                raise SessionError("the virtual monitor stayed")
+            time.sleep(0.1)
+        displays.wait_for_xwayland()
+        plugged.consumer.stdin.close()
+        plugged.consumer.wait(timeout=10)
+
     # --- stopping
 
     def stop_one(self, name):
@@ -286,6 +343,14 @@ class Session:
             print("session logs kept in", self.tmp)
         else:
             shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class PluggedMonitor:
+    """A monitor of Session.plug_monitor: mutter's screen-cast session that
+    made it, its stream's consumer, and the monitor as laid out."""
+
+    def __init__(self, path, consumer, monitor):
+        self.path, self.consumer, self.monitor = path, consumer, monitor
 
 
 class Monitor:
