@@ -197,11 +197,15 @@ class Session:
                       GLib.Variant("(s)", (name,)), "(b)")
         return r.unpack()[0]
 
-    def grant_screencast(self, token="0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22", monitors=1):
-        """Pre-seeds the portal's permission for all virtual monitors, as a
-        user's earlier "Share" would have left it; returns the restore token."""
-        streams = [(GLib.Variant("u", 0).unpack(), 1,
-                    GLib.Variant("s", "MetaVendor:MetaVirtualMonitor:0x%02x" % i)) for i in range(monitors)]
+    def grant_screencast(self, token="0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22", monitors=1, plugged=0):
+        """Pre-seeds the portal's permission for all virtual monitors (the
+        session's first, then plugged of plug_monitor), as a user's earlier
+        "Share" would have left it; returns the restore token."""
+        # The portal knows a monitor by vendor, product and serial; mutter
+        # numbers RecordVirtual's monitors from 1 (meta-screen-cast-virtual-stream-src.c).
+        ids = (["MetaVendor:MetaVirtualMonitor:0x%02x" % i for i in range(monitors)] +
+               ["MetaVendor:Virtual remote monitor:0x%06x" % (i + 1) for i in range(plugged)])
+        streams = [(GLib.Variant("u", 0).unpack(), 1, GLib.Variant("s", i)) for i in ids]
         data = GLib.Variant("(suv)", ("GNOME", 1, GLib.Variant("(xxa(uuv))", (0, 0, streams))))
         self.call("org.freedesktop.impl.portal.PermissionStore", "/org/freedesktop/impl/portal/PermissionStore",
                   "org.freedesktop.impl.portal.PermissionStore", "Set",
@@ -521,6 +525,10 @@ class Pointer:
 
     def key(self, keysym):
         """A key pressed and released (an X keysym)."""
+        if self._places(Displays(self.session).layout()) != self._places(self.monitors):
+            # The layout changed: mutter may have closed this session.
+            self.stop()
+            self._begin()
         for down in (True, False):
             self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, down)))
 

@@ -29,6 +29,9 @@ const std::string Stopped =
 const std::string MonitorAdded =
     "a monitor was added: share it too in the screen-sharing dialog to measure on it (until then Tavelo measures "
     "on the monitors shared before)";
+const std::string MonitorRemoved =
+    "a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares the remaining "
+    "monitors again (the desktop may ask in its dialog)";
 std::string NotResumed(const std::string& Why) {
   return "screen sharing ended (" + Why + ") and could not be resumed: start Tavelo again to measure";
 }
@@ -237,6 +240,18 @@ const TCase Cases[] = {
      {{Outputs(5000, 1), {Act(A::Remap)}}},
      true,
      true},
+    // mutter closes the whole session when a shared monitor goes: resumed,
+    // and said once why the dialog may come.
+    {"a_shared_monitor_removed_with_the_session_resumes_with_an_alert",
+     TwoMonitors(),
+     {{Outputs(5000, 1), {Act(A::Remap)}},
+      {Ev(E::Closed, 5200),
+       {Act(A::End, Pix), Act(A::End), Act(A::Alert, Ptr, MonitorRemoved), Act(A::Begin, Ptr, Token2)}},
+      {Answer(30000, Ptr, 1, ""), {}},
+      {Ev(E::FirstFrame, 30100), {}},
+      {Outputs(40000, 1), {Act(A::Remap)}},
+      {Ev(E::Closed, 40100), {Act(A::End), Act(A::Begin, Ptr, Token2)}}},
+     false},
     // No deadline on the person.
     {"dialog_answered_late_during_a_resume",
      OneMonitor(),

@@ -5,7 +5,8 @@ with real streams that mutter records. Two monitors, the primary not at the
 origin, and the portal's answers as a user's choices in KDE's dialog: the
 monitors (each with its mapping_id), "Share full Workspace", "Share region"
 and "Share virtual screen" (streams with a size and no position); and a
-monitor plugged in during the session, shared in the dialog that follows.
+monitor plugged in during the session, shared in the dialog that follows,
+and unplugged again.
 
 KWin's own screen cast needs OpenGL compositing, and these machines have no
 GPU render node: KWin itself is not run here.
@@ -27,6 +28,8 @@ WHOLE_MONITORS = re.compile(r"whole monitor")
 SECOND_SHARING = re.compile(r"second screen sharing")
 STOPPED = ("tavelo: screen sharing was stopped on the desktop: the readout keeps its last value; start Tavelo "
            "again to measure again")
+REMOVED = ("tavelo: a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
+           "the remaining monitors again (the desktop may ask in its dialog)")
 ADDED = ("tavelo: a monitor was added: share it too in the screen-sharing dialog to measure on it (until then "
          "Tavelo measures on the monitors shared before)")
 
@@ -123,10 +126,11 @@ class KdePortal(Case):
 class MonitorShared(Case):
     """A monitor plugged in during the session (mutter's virtual monitor),
     then shared in the dialog that follows (the stand-in answers with every
-    monitor): the new sharing takes over and measures on both."""
+    monitor): the new sharing takes over and measures on both; unplugged,
+    the sharing goes on with the remaining one."""
     portal = False
 
-    def test_plugged_in_and_shared(self):
+    def test_plugged_in_shared_and_unplugged(self):
         self.session.start_kde_portal("monitors")
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE))
         tavelo = self.start_tavelo()
@@ -142,6 +146,17 @@ class MonitorShared(Case):
         # frame, the width only up to the primary's edge.
         self.assertMeasures(tavelo, 1920 + 250, 350, "0x100", "(on the monitor added) ")
         self.assertMeasures(tavelo, 1050, 515, "120x33", "(back on the primary) ")
+        self.assertEqual(tavelo.errors(), errors, "nothing more to say")
+        # Unplugged again: mutter closes the stand-in's session with its
+        # stream, and the program shares the remaining monitor again (the
+        # stand-in asks nothing).
+        self.session.unplug_monitor(plugged)
+        errors = self.wait_for_message(tavelo, REMOVED)
+        self.assertEqual(errors.strip().splitlines(), [ADDED, REMOVED], errors)
+        self.assertEqual(self.dismiss_alerts(), 1)
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (300, 700, 64, 48, GREEN))
+        self.assertMeasures(tavelo, 310, 710, "64x48", "(the monitor unplugged) ")
+        self.assertMeasures(tavelo, 1050, 515, "120x33", "(the monitor unplugged) ")
         self.assertEqual(tavelo.errors(), errors, "nothing more to say")
         self.close_cleanly(tavelo)
 

@@ -44,7 +44,21 @@ ADDED = ("tavelo: a monitor was added: share it too in the screen-sharing dialog
          "Tavelo measures on the monitors shared before)")
 NOT_ADDED = ("tavelo: the monitor added is not measured: screen sharing was not allowed (the dialog was "
              "cancelled); the monitors shared before still are")
+REMOVED = ("tavelo: a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
+           "the remaining monitors again (the desktop may ask in its dialog)")
+NOT_RESUMED = ("tavelo: screen sharing ended (the display changed) and could not be resumed: start Tavelo again to "
+               "measure")
 ESCAPE = 0xff1b
+
+
+def cancel_dialog(case, tavelo, message):
+    """The person cancels the portal's dialog (a Wayland window, out of X's
+    sight): Escape until the program says message; its stderr then."""
+    deadline = time.time() + 30
+    while message not in tavelo.errors() and time.time() < deadline:
+        case.pointer.key(ESCAPE)
+        time.sleep(2.0)
+    return tavelo.errors()
 
 
 class MonitorAdded(Case):
@@ -66,13 +80,9 @@ class MonitorAdded(Case):
                         self.session.portal_sessions())
         self.assertIn(first[0], self.session.portal_sessions())
         self.assertMeasures(tavelo, 310, 710, "64x48", "(the dialog showing) ")
-        # The person cancels the dialog (Escape, until the program hears it):
-        # the sharing so far goes on, and nothing asks again.
-        deadline = time.time() + 30
-        while NOT_ADDED not in tavelo.errors() and time.time() < deadline:
-            self.pointer.key(ESCAPE)
-            time.sleep(2.0)
-        errors = tavelo.errors()
+        # The person cancels the dialog: the sharing so far goes on, and
+        # nothing asks again.
+        errors = cancel_dialog(self, tavelo, NOT_ADDED)
         self.assertEqual(errors.strip().splitlines(), [ADDED, NOT_ADDED], errors)
         self.assertEqual(self.session.portal_sessions(), first)
         self.assertMeasures(tavelo, 1050, 515, "120x33", "(the dialog cancelled) ")
@@ -80,6 +90,36 @@ class MonitorAdded(Case):
         time.sleep(2.0)
         self.assertEqual(tavelo.errors(), errors, "asked once only")
         self.assertEqual(self.session.portal_sessions(), first)
+        self.close_cleanly(tavelo)
+
+
+class MonitorRemoved(Case):
+    """A shared monitor unplugged: mutter ends the whole sharing (it closes a
+    session when one of its streams closes), and GNOME's portal cannot
+    restore a choice whose monitor is missing: it asks again."""
+    grant = False
+
+    def test_sharing_ends_and_the_dialog_asks_again(self):
+        plugged = self.session.plug_monitor("1280x1024")
+        self.session.seed_restore_token(self.session.grant_screencast(monitors=1, plugged=1))
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1920 + 200, 300, 200, 100, GREEN))
+        tavelo = self.start_tavelo()
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
+        self.assertMeasures(tavelo, 1920 + 250, 350, "0x100", "(both monitors shared) ")
+        first = self.session.portal_sessions()
+        self.session.unplug_monitor(plugged)
+        errors = self.wait_for_message(tavelo, REMOVED)
+        self.assertEqual(errors.strip().splitlines(), [REMOVED], errors)
+        self.assertEqual(self.dismiss_alerts(), 1)
+        # The portal is asked again, and its dialog shows: no session of
+        # mutter's is the program's meanwhile (the pointer's at most).
+        self.assertTrue(tavelotest.wait_for(
+            lambda: (lambda now: len(now) == 1 and now != first)(self.session.portal_sessions()), 20, 0.2),
+            self.session.portal_sessions())
+        time.sleep(2.0)
+        self.assertLessEqual(set(self.session.screencast_sessions()), {self.pointer.screencast})
+        errors = cancel_dialog(self, tavelo, NOT_RESUMED)
+        self.assertEqual(errors.strip().splitlines(), [REMOVED, NOT_RESUMED], errors)
         self.close_cleanly(tavelo)
 
 

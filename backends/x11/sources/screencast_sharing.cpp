@@ -77,6 +77,12 @@ void TSharing::Resume(const std::string& Why, std::vector<TAction>& Out) {
                      "screen sharing ended (" + FEndReason + ") and could not be resumed: " + StartAgain));
     return;
   }
+  // Fewer monitors than were shared: the desktop's restore will ask
+  // (GNOME's and KDE's fail when a stored monitor is missing).
+  if (!FResuming && FXNow > 0 && FXNow < FShared)
+    Out.push_back(Do(TDo::Alert, TSession::Pointer,
+                     "a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
+                     "the remaining monitors again (the desktop may ask in its dialog)"));
   if (!FResuming) FResumes = 0;
   FResuming = true;
   FEndReason = Why;
@@ -256,6 +262,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
 
     case TKind::OutputsChanged: {
       FOutputsChangedAt = E.Now;
+      if (E.Monitors > 0) FXNow = E.Monitors;
       // Against the monitors when the person last chose: a layout passing
       // through fewer on its way is no addition.
       bool Added = FXMonitors >= 0 && E.Monitors > FXMonitors && E.Monitors > FShared;

@@ -23,7 +23,10 @@
 //   is not shared is shared again (the dialog: the desktop's kept choice
 //   would restore only the old monitors). Measuring goes on on the monitors
 //   shared before until the person has answered: their new choice then
-//   takes over, and a refusal leaves the old sharing as it was.
+//   takes over, and a refusal leaves the old sharing as it was. A shared
+//   monitor removed ends the session on GNOME (mutter closes a session when
+//   one of its streams closes): it is resumed, and one alert says why the
+//   dialog may come.
 // - With several monitors the pixels come from a second session without the
 //   pointer only where the first one's streams starve (docs/DESIGN.md,
 //   "Several monitors, two sessions", says why): frames are awaited while
@@ -173,6 +176,8 @@ class TSharing {
   long FPointerOnlyThen = 0;
   // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
   int FShared = 0, FXMonitors = -1;
+  // X's monitors at their last change (0: not known).
+  int FXNow = 0;
   // The Added session is asked for, while the first one measures on, with
   // this many X monitors.
   bool FAdding = false;
