@@ -523,14 +523,20 @@ class Pointer:
                 if attempt:
                     raise
 
-    def key(self, keysym):
-        """A key pressed and released (an X keysym)."""
+    def keys(self, *keysyms):
+        """Keys pressed together, then released (X keysyms): a shortcut."""
         if self._places(Displays(self.session).layout()) != self._places(self.monitors):
             # The layout changed: mutter may have closed this session.
             self.stop()
             self._begin()
-        for down in (True, False):
-            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, down)))
+        for keysym in keysyms:
+            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, True)))
+        for keysym in reversed(keysyms):
+            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, False)))
+
+    def key(self, keysym):
+        """A key pressed and released (an X keysym)."""
+        self.keys(keysym)
 
     def stop(self):
         try:
@@ -681,6 +687,20 @@ class Case(unittest.TestCase):
         if tavelotest.wait_for(lambda: not alerts(), 10, 0.2) is not True:
             raise SessionError("the message windows did not close")
         return len(shown or [])
+
+    def share_first_monitor(self):
+        """The person shares the first monitor in the portal's dialog (a
+        Wayland window, out of X's sight), by keyboard: its row, then Share
+        (Alt+S). GNOME 43's dialog has the focus on its buttons first, 48's
+        on the monitor list."""
+        version = subprocess.run(["mutter", "--version"], env=self.session.env, capture_output=True,
+                                 text=True, timeout=20).stdout
+        tab, space, alt, s = 0xff09, 0x20, 0xffe9, 0x73
+        major = int(re.search(r"mutter (\d+)", version).group(1))
+        steps = [(tab,), (tab,), (space,)] if major <= 43 else [(space,)]
+        for step in steps + [(alt, s)]:
+            self.pointer.keys(*step)
+            time.sleep(0.5)
 
     def close_cleanly(self, tavelo):
         tavelo.close()

@@ -96,10 +96,11 @@ class MonitorAdded(Case):
 class MonitorRemoved(Case):
     """A shared monitor unplugged: mutter ends the whole sharing (it closes a
     session when one of its streams closes), and GNOME's portal cannot
-    restore a choice whose monitor is missing: it asks again."""
+    restore a choice whose monitor is missing: it asks again, and the person
+    shares the remaining monitor."""
     grant = False
 
-    def test_sharing_ends_and_the_dialog_asks_again(self):
+    def test_sharing_ends_and_is_shared_again(self):
         plugged = self.session.plug_monitor("1280x1024")
         self.session.seed_restore_token(self.session.grant_screencast(monitors=1, plugged=1))
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1920 + 200, 300, 200, 100, GREEN))
@@ -111,15 +112,17 @@ class MonitorRemoved(Case):
         errors = self.wait_for_message(tavelo, REMOVED)
         self.assertEqual(errors.strip().splitlines(), [REMOVED], errors)
         self.assertEqual(self.dismiss_alerts(), 1)
-        # The portal is asked again, and its dialog shows: no session of
-        # mutter's is the program's meanwhile (the pointer's at most).
+        # The portal is asked again, and its dialog shows.
         self.assertTrue(tavelotest.wait_for(
             lambda: (lambda now: len(now) == 1 and now != first)(self.session.portal_sessions()), 20, 0.2),
             self.session.portal_sessions())
         time.sleep(2.0)
-        self.assertLessEqual(set(self.session.screencast_sessions()), {self.pointer.screencast})
-        errors = cancel_dialog(self, tavelo, NOT_RESUMED)
-        self.assertEqual(errors.strip().splitlines(), [REMOVED, NOT_RESUMED], errors)
+        # The person shares the remaining monitor: measuring goes on there.
+        self.share_first_monitor()
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (300, 700, 64, 48, GREEN))
+        self.assertMeasures(tavelo, 310, 710, "64x48", "(shared again) ")
+        self.assertMeasures(tavelo, 1050, 515, "120x33", "(shared again) ")
+        self.assertEqual(tavelo.errors(), errors, "one alert only")
         self.close_cleanly(tavelo)
 
 
