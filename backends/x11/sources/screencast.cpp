@@ -368,7 +368,8 @@ static void Perform() {
         C.AddedFd = -1;
         C.AddedStreams.clear();
         if (!C.Portal || Fd < 0) {
-          Tell(TEvent::TKind::Failed, TSession::Pointer, "the new screen sharing was lost before it started: start Tavelo again to measure");
+          Tell(TEvent::TKind::Failed, TSession::Pointer,
+               "the new screen sharing was lost before it started: start Tavelo again to measure");
           break;
         }
         Bind(C.Portal, TSession::Pointer);
