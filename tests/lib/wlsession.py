@@ -26,6 +26,7 @@ import tavelotest  # noqa: E402
 
 LIBEXEC = "/usr/libexec"
 WLSCENE = os.environ.get("WLSCENE", "build/x11/tests/wayland/wlscene")
+WLMONITOR = os.environ.get("WLMONITOR", "build/x11/tests/wayland/wlmonitor")
 # The stand-in for KDE's screen-cast portal (tests/wayland/kdeportal.py).
 KDE_PORTAL = os.environ.get("TAVELO_KDE_PORTAL",
                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland", "kdeportal.py"))
@@ -196,11 +197,15 @@ class Session:
                       GLib.Variant("(s)", (name,)), "(b)")
         return r.unpack()[0]
 
-    def grant_screencast(self, token="0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22", monitors=1):
-        """Pre-seeds the portal's permission for all virtual monitors, as a
-        user's earlier "Share" would have left it; returns the restore token."""
-        streams = [(GLib.Variant("u", 0).unpack(), 1,
-                    GLib.Variant("s", "MetaVendor:MetaVirtualMonitor:0x%02x" % i)) for i in range(monitors)]
+    def grant_screencast(self, token="0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22", monitors=1, plugged=0):
+        """Pre-seeds the portal's permission for all virtual monitors (the
+        session's first, then plugged of plug_monitor), as a user's earlier
+        "Share" would have left it; returns the restore token."""
+        # The portal knows a monitor by vendor, product and serial; mutter
+        # numbers RecordVirtual's monitors from 1 (meta-screen-cast-virtual-stream-src.c).
+        ids = (["MetaVendor:MetaVirtualMonitor:0x%02x" % i for i in range(monitors)] +
+               ["MetaVendor:Virtual remote monitor:0x%06x" % (i + 1) for i in range(plugged)])
+        streams = [(GLib.Variant("u", 0).unpack(), 1, GLib.Variant("s", i)) for i in ids]
         data = GLib.Variant("(suv)", ("GNOME", 1, GLib.Variant("(xxa(uuv))", (0, 0, streams))))
         self.call("org.freedesktop.impl.portal.PermissionStore", "/org/freedesktop/impl/portal/PermissionStore",
                   "org.freedesktop.impl.portal.PermissionStore", "Set",
@@ -254,6 +259,62 @@ class Session:
         """The person's "End" on the stand-in KDE portal's tray icon."""
         self.call("org.freedesktop.portal.Desktop", "/org/tavelo/KdePortal", "org.tavelo.KdePortal", "End")
 
+    # --- monitors plugged in and out
+
+    def plug_monitor(self, size="1280x1024", timeout=20):
+        """A monitor plugged in during the session: a virtual monitor of
+        mutter's own screen cast (RecordVirtual), there while wlmonitor
+        takes its stream. Returns it, for unplug_monitor; waits until
+        XWayland shows it."""
+        before = {m.connector for m in Displays(self).layout()}
+        path = self.call("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast",
+                         "org.gnome.Mutter.ScreenCast", "CreateSession", GLib.Variant("(a{sv})", ({},)),
+                         "(o)").unpack()[0]
+        stream = self.call("org.gnome.Mutter.ScreenCast", path, "org.gnome.Mutter.ScreenCast.Session",
+                           "RecordVirtual", GLib.Variant("(a{sv})", ({},)), "(o)").unpack()[0]
+        nodes = []
+        watch = self.bus.signal_subscribe("org.gnome.Mutter.ScreenCast", "org.gnome.Mutter.ScreenCast.Stream",
+                                          "PipeWireStreamAdded", stream, None, Gio.DBusSignalFlags.NONE,
+                                          lambda *signal: nodes.append(signal[5].unpack()[0]))
+        try:
+            self.call("org.gnome.Mutter.ScreenCast", path, "org.gnome.Mutter.ScreenCast.Session", "Start")
+            context = GLib.MainContext.default()
+            deadline = time.time() + timeout
+            while not nodes and time.time() < deadline:
+                context.iteration(False) or time.sleep(0.05)
+        finally:
+            self.bus.signal_unsubscribe(watch)
+        if not nodes:
+            raise SessionError("mutter announced no stream for the virtual monitor")
+        consumer = subprocess.Popen([WLMONITOR, str(nodes[0]), size], env=self.env, stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, text=True)
+        self.procs.append(("wlmonitor", consumer))
+        if consumer.stdout.readline().strip() != "ok":
+            raise SessionError("the virtual monitor's stream did not run")
+        displays = Displays(self)
+        deadline = time.time() + timeout
+        while len(displays.layout()) <= len(before):
+            if time.time() > deadline:
+                raise SessionError("mutter shows no monitor for the virtual one")
+            time.sleep(0.1)
+        displays.wait_for_xwayland()
+        added = [m for m in displays.layout() if m.connector not in before]
+        return PluggedMonitor(path, consumer, added[0])
+
+    def unplug_monitor(self, plugged):
+        """Unplugs a monitor of plug_monitor: its screen cast stops, and
+        with it the virtual monitor."""
+        self.call("org.gnome.Mutter.ScreenCast", plugged.path, "org.gnome.Mutter.ScreenCast.Session", "Stop")
+        displays = Displays(self)
+        deadline = time.time() + 20
+        while plugged.monitor.connector in [m.connector for m in displays.layout()]:
+            if time.time() > deadline:
+                raise SessionError("the virtual monitor stayed")
+            time.sleep(0.1)
+        displays.wait_for_xwayland()
+        plugged.consumer.stdin.close()
+        plugged.consumer.wait(timeout=10)
+
     # --- stopping
 
     def stop_one(self, name):
@@ -286,6 +347,14 @@ class Session:
             print("session logs kept in", self.tmp)
         else:
             shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class PluggedMonitor:
+    """A monitor of Session.plug_monitor: mutter's screen-cast session that
+    made it, its stream's consumer, and the monitor as laid out."""
+
+    def __init__(self, path, consumer, monitor):
+        self.path, self.consumer, self.monitor = path, consumer, monitor
 
 
 class Monitor:
@@ -454,10 +523,20 @@ class Pointer:
                 if attempt:
                     raise
 
+    def keys(self, *keysyms):
+        """Keys pressed together, then released (X keysyms): a shortcut."""
+        if self._places(Displays(self.session).layout()) != self._places(self.monitors):
+            # The layout changed: mutter may have closed this session.
+            self.stop()
+            self._begin()
+        for keysym in keysyms:
+            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, True)))
+        for keysym in reversed(keysyms):
+            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, False)))
+
     def key(self, keysym):
         """A key pressed and released (an X keysym)."""
-        for down in (True, False):
-            self._rd("NotifyKeyboardKeysym", GLib.Variant("(ub)", (keysym, down)))
+        self.keys(keysym)
 
     def stop(self):
         try:
@@ -608,6 +687,20 @@ class Case(unittest.TestCase):
         if tavelotest.wait_for(lambda: not alerts(), 10, 0.2) is not True:
             raise SessionError("the message windows did not close")
         return len(shown or [])
+
+    def share_first_monitor(self):
+        """The person shares the first monitor in the portal's dialog (a
+        Wayland window, out of X's sight), by keyboard: its row, then Share
+        (Alt+S). GNOME 43's dialog has the focus on its buttons first, 48's
+        on the monitor list."""
+        version = subprocess.run(["mutter", "--version"], env=self.session.env, capture_output=True,
+                                 text=True, timeout=20).stdout
+        tab, space, alt, s = 0xff09, 0x20, 0xffe9, 0x73
+        major = int(re.search(r"mutter (\d+)", version).group(1))
+        steps = [(tab,), (tab,), (space,)] if major <= 43 else [(space,)]
+        for step in steps + [(alt, s)]:
+            self.pointer.keys(*step)
+            time.sleep(0.5)
 
     def close_cleanly(self, tavelo):
         tavelo.close()

@@ -16,7 +16,7 @@ namespace {
 
 using E = TEvent::TKind;
 using A = TAction::TKind;
-constexpr TSession Ptr = TSession::Pointer, Pix = TSession::Pixels;
+constexpr TSession Ptr = TSession::Pointer, Pix = TSession::Pixels, Add = TSession::Added;
 constexpr long long Ms = 1000000;
 
 const std::string Token1 = "0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22";
@@ -26,6 +26,12 @@ const std::string Opaque = "kde:screencast/3f9a";
 const std::string Stopped =
     "screen sharing was stopped on the desktop: the readout keeps its last value; start Tavelo again to measure "
     "again";
+const std::string MonitorAdded =
+    "a monitor was added: share it too in the screen-sharing dialog to measure on it (until then Tavelo measures "
+    "on the monitors shared before)";
+const std::string MonitorRemoved =
+    "a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares the remaining "
+    "monitors again (the desktop may ask in its dialog)";
 std::string NotResumed(const std::string& Why) {
   return "screen sharing ended (" + Why + ") and could not be resumed: start Tavelo again to measure";
 }
@@ -166,14 +172,60 @@ const TCase Cases[] = {
      OneMonitor(),
      {{Outputs(5000, 1), {Act(A::Remap)}}, {Tick(9000), {}}},
      true},
+    // A monitor added: measuring goes on on the old ones while the dialog
+    // shows; the answer replaces the sharing, a refusal leaves it.
     {"a_monitor_added_is_shared_again",
      OneMonitor(),
-     {{Outputs(5000, 2),
-       {Act(A::End), Act(A::Alert, Ptr, "a monitor was added: share it too in the screen-sharing dialog to measure on it"),
-        Act(A::Begin)}},
-      {Answer(9000, Ptr, 2, Token1), {Act(A::SaveToken, Ptr, Token1)}},
+     {{Outputs(5000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
+      {Ev(E::Movement, 6000), {}},
+      {Outputs(6500, 2), {Act(A::Remap)}},
+      {Answer(9000, Add, 2, Token1), {Act(A::SaveToken, Ptr, Token1), Act(A::End), Act(A::Adopt, Add)}},
+      {Answer(9001, Ptr, 2, Token1), {}},
+      {Ev(E::FirstFrame, 9100), {}},
       {Outputs(9500, 2), {Act(A::Remap)}}},
      true},
+    {"a_monitor_added_with_two_sessions_replaces_both",
+     TwoMonitors(),
+     {{Outputs(5000, 3), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
+      {Answer(9000, Add, 3, ""), {Act(A::End, Pix), Act(A::End), Act(A::Adopt, Add)}},
+      {Answer(9001, Ptr, 3, ""), {}}},
+     true},
+    {"a_monitor_added_but_refused_leaves_the_sharing",
+     OneMonitor(),
+     {{Outputs(5000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
+      {Ev(E::Failed, 7000, Add,
+          "screen sharing was not allowed (the dialog was cancelled): start Tavelo again and share a screen to "
+          "measure"),
+       {Act(A::End, Add),
+        Act(A::Warn, Ptr,
+            "the monitor added is not measured: screen sharing was not allowed (the dialog was cancelled); the "
+            "monitors shared before still are")}},
+      {Ev(E::Answered, 7100, Add), {}},
+      {Outputs(8000, 2), {Act(A::Remap)}},
+      {Tick(12000), {}},
+      {Outputs(13000, 3), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}}},
+     true},
+    {"a_monitor_added_but_not_a_monitor_shared",
+     OneMonitor(),
+     {{Outputs(5000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
+      {Ev(E::NotMonitors, 7000, Add),
+       {Act(A::End, Add),
+        Act(A::Warn, Ptr,
+            "the monitor added is not measured: what was shared is not whole monitors; the monitors shared before "
+            "still are")}}},
+     true},
+    {"stop_while_a_monitor_added_is_asked_for",
+     OneMonitor(),
+     {{Outputs(5000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
+      {Ev(E::Stop, 6000), {Act(A::End, Add), Act(A::End)}},
+      {Answer(7000, Add, 2, ""), {}}},
+     false},
+    {"display_change_while_a_monitor_added_is_asked_for_resumes",
+     OneMonitor(),
+     {{Outputs(5000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
+      {Ev(E::Closed, 8000), {}},
+      {Outputs(8100, 2), {Act(A::End, Add), Act(A::End), Act(A::Begin, Ptr, Token2)}}},
+     false},
     {"a_monitor_left_unshared_by_choice_is_not_asked_for_again",
      {},
      {{Ev(E::Start, 0), {Act(A::Begin)}},
@@ -188,6 +240,18 @@ const TCase Cases[] = {
      {{Outputs(5000, 1), {Act(A::Remap)}}},
      true,
      true},
+    // mutter closes the whole session when a shared monitor goes: resumed,
+    // and said once why the dialog may come.
+    {"a_shared_monitor_removed_with_the_session_resumes_with_an_alert",
+     TwoMonitors(),
+     {{Outputs(5000, 1), {Act(A::Remap)}},
+      {Ev(E::Closed, 5200),
+       {Act(A::End, Pix), Act(A::End), Act(A::Alert, Ptr, MonitorRemoved), Act(A::Begin, Ptr, Token2)}},
+      {Answer(30000, Ptr, 1, ""), {}},
+      {Ev(E::FirstFrame, 30100), {}},
+      {Outputs(40000, 1), {Act(A::Remap)}},
+      {Ev(E::Closed, 40100), {Act(A::End), Act(A::Begin, Ptr, Token2)}}},
+     false},
     // No deadline on the person.
     {"dialog_answered_late_during_a_resume",
      OneMonitor(),

@@ -4,7 +4,9 @@
 with real streams that mutter records. Two monitors, the primary not at the
 origin, and the portal's answers as a user's choices in KDE's dialog: the
 monitors (each with its mapping_id), "Share full Workspace", "Share region"
-and "Share virtual screen" (streams with a size and no position).
+and "Share virtual screen" (streams with a size and no position); and a
+monitor plugged in during the session, shared in the dialog that follows,
+and unplugged again.
 
 KWin's own screen cast needs OpenGL compositing, and these machines have no
 GPU render node: KWin itself is not run here.
@@ -26,6 +28,10 @@ WHOLE_MONITORS = re.compile(r"whole monitor")
 SECOND_SHARING = re.compile(r"second screen sharing")
 STOPPED = ("tavelo: screen sharing was stopped on the desktop: the readout keeps its last value; start Tavelo "
            "again to measure again")
+REMOVED = ("tavelo: a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
+           "the remaining monitors again (the desktop may ask in its dialog)")
+ADDED = ("tavelo: a monitor was added: share it too in the screen-sharing dialog to measure on it (until then "
+         "Tavelo measures on the monitors shared before)")
 
 
 class KdePortal(Case):
@@ -115,6 +121,44 @@ class KdePortal(Case):
 
     def test_virtual_screen_is_refused(self):
         self.refused_then_monitors("virtual")
+
+
+class MonitorShared(Case):
+    """A monitor plugged in during the session (mutter's virtual monitor),
+    then shared in the dialog that follows (the stand-in answers with every
+    monitor): the new sharing takes over and measures on both; unplugged,
+    the sharing goes on with the remaining one."""
+    portal = False
+
+    def test_plugged_in_shared_and_unplugged(self):
+        self.session.start_kde_portal("monitors")
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE))
+        tavelo = self.start_tavelo()
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
+        plugged = self.session.plug_monitor("1280x1024")
+        self.assertEqual((plugged.monitor.x, plugged.monitor.y), (1920, 0), "placed right of the primary")
+        errors = self.wait_for_message(tavelo, ADDED)
+        self.assertEqual(errors.strip().splitlines(), [ADDED], errors)
+        self.assertEqual(self.dismiss_alerts(), 1)
+        self.assertGreaterEqual(self.session.log("portal-kde").count(" answering "), 2, "the dialog again")
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1920 + 200, 300, 200, 100, GREEN))
+        # As on the second monitor from the start: the height from its own
+        # frame, the width only up to the primary's edge.
+        self.assertMeasures(tavelo, 1920 + 250, 350, "0x100", "(on the monitor added) ")
+        self.assertMeasures(tavelo, 1050, 515, "120x33", "(back on the primary) ")
+        self.assertEqual(tavelo.errors(), errors, "nothing more to say")
+        # Unplugged again: mutter closes the stand-in's session with its
+        # stream, and the program shares the remaining monitor again (the
+        # stand-in asks nothing).
+        self.session.unplug_monitor(plugged)
+        errors = self.wait_for_message(tavelo, REMOVED)
+        self.assertEqual(errors.strip().splitlines(), [ADDED, REMOVED], errors)
+        self.assertEqual(self.dismiss_alerts(), 1)
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (300, 700, 64, 48, GREEN))
+        self.assertMeasures(tavelo, 310, 710, "64x48", "(the monitor unplugged) ")
+        self.assertMeasures(tavelo, 1050, 515, "120x33", "(the monitor unplugged) ")
+        self.assertEqual(tavelo.errors(), errors, "nothing more to say")
+        self.close_cleanly(tavelo)
 
 
 if __name__ == "__main__":

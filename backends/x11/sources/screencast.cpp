@@ -66,6 +66,11 @@ struct TScreenCast {
   TPortal* PixelPortal = nullptr;
   TStreams* PixelStreams = nullptr;
   std::vector<int> PixelStreamOf;
+  // The session asked for after a monitor was added, and once answered its
+  // PipeWire connection and streams, until the policy has it adopted.
+  TPortal* AddedPortal = nullptr;
+  int AddedFd = -1;
+  std::vector<TPortalStream> AddedStreams;
   screencast::TPointerTracker Tracker;
   // The newest pointer position from the streams, and whether it waits for
   // the hook (a waiting one is replaced by a newer one).
@@ -241,6 +246,19 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
        static_cast<int>(Streams.size()), Matched);
 }
 
+// The session asked for after a monitor was added: kept aside while the
+// first one measures on, until the policy adopts it.
+static void OnAddedStarted(int Fd, const std::vector<TPortalStream>& Streams) {
+  TScreenCast& C = Cast;
+  if (!WholeMonitors(Streams)) {
+    close(Fd);
+    return Tell(TEvent::TKind::NotMonitors, TSession::Added);
+  }
+  C.AddedFd = Fd;
+  C.AddedStreams = Streams;
+  Tell(TEvent::TKind::Answered, TSession::Added, C.AddedPortal->NewRestoreToken(), static_cast<int>(Streams.size()));
+}
+
 // The dialog's parent: the program's first window, its main one.
 static std::string ParentWindow() {
   for (auto& [Id, W] : X11.Wins)
@@ -252,17 +270,36 @@ static std::string ParentWindow() {
   return "";
 }
 
-static TPortal* NewPortal(TSession Session) {
-  auto* P = new TPortal(Session == TSession::Pointer ? TPointerMode::Metadata : TPointerMode::Hidden);
-  P->OnStarted = Session == TSession::Pointer ? OnStarted : OnPixelsStarted;
+static void Bind(TPortal* P, TSession Session) {
+  P->OnStarted = Session == TSession::Pointer ? OnStarted
+                 : Session == TSession::Pixels ? OnPixelsStarted
+                                               : OnAddedStarted;
   P->OnFailed = [Session](const std::string& Why) { Tell(TEvent::TKind::Failed, Session, Why); };
   P->OnClosed = [Session] { Tell(TEvent::TKind::Closed, Session); };
   P->OnTokenRejected = [Session] { Tell(TEvent::TKind::TokenRejected, Session); };
+}
+
+static TPortal* NewPortal(TSession Session) {
+  auto* P = new TPortal(Session == TSession::Pixels ? TPointerMode::Hidden : TPointerMode::Metadata);
+  Bind(P, Session);
   return P;
+}
+
+static TPortal*& PortalOf(TSession Session) {
+  TScreenCast& C = Cast;
+  return Session == TSession::Pointer ? C.Portal : Session == TSession::Pixels ? C.PixelPortal : C.AddedPortal;
 }
 
 static void EndSession(TSession Session) {
   TScreenCast& C = Cast;
+  if (Session == TSession::Added) {
+    if (C.AddedFd >= 0) close(C.AddedFd);
+    C.AddedFd = -1;
+    C.AddedStreams.clear();
+    delete C.AddedPortal;
+    C.AddedPortal = nullptr;
+    return;
+  }
   if (Session == TSession::Pixels) {
     delete C.PixelStreams;
     C.PixelStreams = nullptr;
@@ -291,7 +328,7 @@ static void Perform() {
     C.Todo.erase(C.Todo.begin());
     switch (A.Kind) {
       case K::Begin: {
-        TPortal*& P = A.Session == TSession::Pointer ? C.Portal : C.PixelPortal;
+        TPortal*& P = PortalOf(A.Session);
         EndSession(A.Session);
         P = NewPortal(A.Session);
         P->Begin(A.Text, ParentWindow());
@@ -321,6 +358,24 @@ static void Perform() {
       case K::Alert:
         vcl::Alert("%s", A.Text.c_str());
         break;
+      case K::Adopt: {
+        // The first session is ended (the policy asked for that first).
+        EndSession(TSession::Pointer);
+        C.Portal = C.AddedPortal;
+        C.AddedPortal = nullptr;
+        int Fd = C.AddedFd;
+        std::vector<TPortalStream> Streams = std::move(C.AddedStreams);
+        C.AddedFd = -1;
+        C.AddedStreams.clear();
+        if (!C.Portal || Fd < 0) {
+          Tell(TEvent::TKind::Failed, TSession::Pointer,
+               "the new screen sharing was lost before it started: start Tavelo again to measure");
+          break;
+        }
+        Bind(C.Portal, TSession::Pointer);
+        OnStarted(Fd, Streams);
+        break;
+      }
     }
   }
 }
@@ -345,6 +400,7 @@ static void Stop() {
 static void Abandon() {
   if (Cast.Portal) Cast.Portal->Abandon();
   if (Cast.PixelPortal) Cast.PixelPortal->Abandon();
+  if (Cast.AddedPortal) Cast.AddedPortal->Abandon();
 }
 
 // Told only: it may come in the middle of a measurement; the next Read acts.
@@ -353,7 +409,7 @@ static void OutputsChanged() { Tell(TEvent::TKind::OutputsChanged, TSession::Poi
 static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   TScreenCast& C = Cast;
   int Count = 0;
-  for (TPortal* P : {C.Portal, C.PixelPortal})
+  for (TPortal* P : {C.Portal, C.PixelPortal, C.AddedPortal})
     if (P && P->Fd() >= 0 && Count < Room) {
       Fds[Count++] = {P->Fd(), P->Events(), 0};
       int Portal = P->TimeoutMs();
@@ -401,6 +457,7 @@ static void Read() {
   TScreenCast& C = Cast;
   if (C.Portal) C.Portal->Dispatch();
   if (C.PixelPortal) C.PixelPortal->Dispatch();
+  if (C.AddedPortal) C.AddedPortal->Dispatch();
   if (C.Streams) {
     ServeStreams();
     if (C.Sharing.AwaitingFirstFrame() && C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data)

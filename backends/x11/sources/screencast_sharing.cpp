@@ -9,8 +9,9 @@ using TDo = TAction::TKind;
 
 std::ostream& operator<<(std::ostream& Out, const TAction& A) {
   static const char* const Names[] = {"Begin", "End", "KeepFrames", "Activate", "Remap",
-                                      "SaveToken", "DeleteToken", "Warn", "Alert"};
-  Out << Names[static_cast<int>(A.Kind)] << (A.Session == TSession::Pixels ? "(pixels" : "(pointer");
+                                      "SaveToken", "DeleteToken", "Warn", "Alert", "Adopt"};
+  static const char* const Sessions[] = {"(pointer", "(pixels", "(added"};
+  Out << Names[static_cast<int>(A.Kind)] << Sessions[static_cast<int>(A.Session)];
   if (A.Kind == TDo::KeepFrames || A.Kind == TDo::Activate) Out << (A.Flag ? ", on" : ", off");
   if (!A.Text.empty()) Out << ", \"" << A.Text << '"';
   return Out << ')';
@@ -41,6 +42,8 @@ long long TSharing::Deadline() const {
 }
 
 void TSharing::EndAll(std::vector<TAction>& Out) {
+  if (FAdding) Out.push_back(Do(TDo::End, TSession::Added));
+  FAdding = false;
   if (PixelSession()) Out.push_back(Do(TDo::End, TSession::Pixels));
   if (FPhase != TPhase::Idle && FPhase != TPhase::Stopped && FPhase != TPhase::Failed)
     Out.push_back(Do(TDo::End));
@@ -74,6 +77,12 @@ void TSharing::Resume(const std::string& Why, std::vector<TAction>& Out) {
                      "screen sharing ended (" + FEndReason + ") and could not be resumed: " + StartAgain));
     return;
   }
+  // Fewer monitors than were shared: the desktop's restore will ask
+  // (GNOME's and KDE's fail when a stored monitor is missing).
+  if (!FResuming && FXNow > 0 && FXNow < FShared)
+    Out.push_back(Do(TDo::Alert, TSession::Pointer,
+                     "a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
+                     "the remaining monitors again (the desktop may ask in its dialog)"));
   if (!FResuming) FResumes = 0;
   FResuming = true;
   FEndReason = Why;
@@ -118,7 +127,43 @@ void TSharing::Ended(TSession S, long long Now, std::vector<TAction>& Out) {
   if (FDecideBy < 0) FDecideBy = Now + ChangeWindowNs;
 }
 
+// The portal's lines end in what to do after a failed start: where the
+// sharing goes on, the cause alone.
+static std::string WithoutAdvice(const std::string& Why) {
+  for (const char* Advice : {": start Tavelo again", "; start Tavelo again"})
+    if (auto At = Why.find(Advice); At != std::string::npos) return Why.substr(0, At);
+  return Why;
+}
+
+// The session asked for after a monitor was added: answered, it replaces
+// the sharing so far; refused or failed, the sharing so far goes on.
+std::vector<TAction> TSharing::Adding(const TEvent& E) {
+  std::vector<TAction> Out;
+  if (!FAdding) return Out;
+  if (E.Kind == TKind::TokenRejected) return Out;  // it was begun without one
+  if (E.Kind == TKind::Answered) {
+    KeepToken(E.Text, Out);
+    FAdding = false;
+    EndAll(Out);
+    FPhase = TPhase::Asking;
+    FResuming = false;
+    Out.push_back(Do(TDo::Adopt, TSession::Added));
+    return Out;
+  }
+  // Refused: asked again only when yet another monitor comes.
+  FAdding = false;
+  FXMonitors = FAskedFor;
+  Out.push_back(Do(TDo::End, TSession::Added));
+  std::string Why = E.Kind == TKind::Failed       ? WithoutAdvice(E.Text)
+                    : E.Kind == TKind::NotMonitors ? "what was shared is not whole monitors"
+                                                   : "the desktop closed the dialog's session";
+  Out.push_back(Do(TDo::Warn, TSession::Pointer,
+                   "the monitor added is not measured: " + Why + "; the monitors shared before still are"));
+  return Out;
+}
+
 std::vector<TAction> TSharing::Handle(const TEvent& E) {
+  if (E.Session == TSession::Added) return Adding(E);
   std::vector<TAction> Out;
   bool Pixels = E.Session == TSession::Pixels;
   switch (E.Kind) {
@@ -217,19 +262,20 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
 
     case TKind::OutputsChanged: {
       FOutputsChangedAt = E.Now;
+      if (E.Monitors > 0) FXNow = E.Monitors;
       // Against the monitors when the person last chose: a layout passing
       // through fewer on its way is no addition.
       bool Added = FXMonitors >= 0 && E.Monitors > FXMonitors && E.Monitors > FShared;
       if (FDecideBy >= 0) {
         Resume("the display changed", Out);
-      } else if (Measuring() && Added) {
-        EndAll(Out);
+      } else if (Measuring() && Added && !FAdding) {
+        Out.push_back(Do(TDo::Remap));
         Out.push_back(Do(TDo::Alert, TSession::Pointer,
-                         "a monitor was added: share it too in the screen-sharing dialog to measure on it"));
-        FPhase = TPhase::Asking;
-        FResuming = false;
-        FXMonitors = -1;
-        Out.push_back(Do(TDo::Begin));
+                         "a monitor was added: share it too in the screen-sharing dialog to measure on it (until "
+                         "then Tavelo measures on the monitors shared before)"));
+        FAdding = true;
+        FAskedFor = E.Monitors;
+        Out.push_back(Do(TDo::Begin, TSession::Added));
       } else if (Measuring()) {
         Out.push_back(Do(TDo::Remap));
       }

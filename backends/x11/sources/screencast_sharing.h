@@ -21,7 +21,12 @@
 // - Changes that keep the session are followed: the primary and the layout
 //   are read again on every change of X's outputs, and a monitor added that
 //   is not shared is shared again (the dialog: the desktop's kept choice
-//   would restore only the old monitors).
+//   would restore only the old monitors). Measuring goes on on the monitors
+//   shared before until the person has answered: their new choice then
+//   takes over, and a refusal leaves the old sharing as it was. A shared
+//   monitor removed ends the session on GNOME (mutter closes a session when
+//   one of its streams closes): it is resumed, and one alert says why the
+//   dialog may come.
 // - With several monitors the pixels come from a second session without the
 //   pointer only where the first one's streams starve (docs/DESIGN.md,
 //   "Several monitors, two sessions", says why): frames are awaited while
@@ -36,9 +41,10 @@
 
 namespace screencast {
 
-// The first session (the pointer, and the pixels while it is alone) and the
-// second (the pixels only, the pointer hidden).
-enum class TSession { Pointer, Pixels };
+// The first session (the pointer, and the pixels while it is alone), the
+// second (the pixels only, the pointer hidden), and the one asked for with
+// the dialog after a monitor was added, which replaces both once answered.
+enum class TSession { Pointer, Pixels, Added };
 
 struct TEvent {
   enum class TKind {
@@ -83,6 +89,8 @@ struct TAction {
     DeleteToken,  // the kept permission is no good
     Warn,         // one line for the person (Text)
     Alert,        // what the person must act on (Text)
+    Adopt,        // the answered Added session becomes the first session (its
+                  // streams connect, and Answered comes for the first session)
   };
   TKind Kind;
   TSession Session = TSession::Pointer;
@@ -145,6 +153,7 @@ class TSharing {
   void PixelsFallBack(const std::string& Why, std::vector<TAction>& Out);
   void KeepToken(const std::string& Token, std::vector<TAction>& Out);
   bool DisplayChangedSince(long long Now) const;
+  std::vector<TAction> Adding(const TEvent& E);
 
   TPhase FPhase = TPhase::Idle;
   TPixels FPixels = TPixels::Off;
@@ -171,6 +180,12 @@ class TSharing {
   long FPointerOnlyThen = 0;
   // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
   int FShared = 0, FXMonitors = -1;
+  // X's monitors at their last change (0: not known).
+  int FXNow = 0;
+  // The Added session is asked for, while the first one measures on, with
+  // this many X monitors.
+  bool FAdding = false;
+  int FAskedFor = 0;
 };
 
 }  // namespace screencast

@@ -1,0 +1,171 @@
+// Keeps a monitor plugged in for the Wayland tests: the consumer of a stream
+// of mutter's RecordVirtual, whose virtual monitor exists while a consumer
+// takes the stream, at the size the consumer asks for.
+//   wlmonitor NODE_ID WIDTHxHEIGHT
+// Says "ok" on stdout once the stream runs (the monitor is there); the
+// monitor goes when stdin closes. Fails with a message when the stream
+// fails or ends.
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/param/video/raw.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct TMonitor {
+  pw_main_loop* Loop = nullptr;
+  pw_core* Core = nullptr;
+  pw_registry* Registry = nullptr;
+  spa_hook CoreListener{}, RegistryListener{}, StreamListener{};
+  pw_stream* Stream = nullptr;
+  uint32_t Node = 0;
+  std::string Serial;
+  int ListedSeq = 0;
+  spa_rectangle Size{0, 0};
+  bool Said = false;
+  int Status = 1;
+};
+
+void Quit(TMonitor& M, int Status, const char* Message) {
+  if (Message) std::fprintf(stderr, "wlmonitor: %s\n", Message);
+  M.Status = Status;
+  pw_main_loop_quit(M.Loop);
+}
+
+void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
+  auto& M = *static_cast<TMonitor*>(Data);
+  if (!Param || Id != SPA_PARAM_Format) return;
+  uint8_t Buffer[256];
+  spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
+  const spa_pod* Params[1];
+  Params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &B, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+      SPA_POD_CHOICE_RANGE_Int(3, 2, 4), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
+  pw_stream_update_params(M.Stream, Params, 1);
+}
+
+// Frames are taken and given back: the producer keeps sending.
+void OnProcess(void* Data) {
+  auto& M = *static_cast<TMonitor*>(Data);
+  if (pw_buffer* B = pw_stream_dequeue_buffer(M.Stream)) pw_stream_queue_buffer(M.Stream, B);
+}
+
+void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
+  auto& M = *static_cast<TMonitor*>(Data);
+  if (State == PW_STREAM_STATE_ERROR) return Quit(M, 1, Error ? Error : "the stream failed");
+  if (State == PW_STREAM_STATE_UNCONNECTED) return Quit(M, 1, "the stream ended");
+  if (State == PW_STREAM_STATE_STREAMING && !M.Said) {
+    M.Said = true;
+    std::printf("ok\n");
+    std::fflush(stdout);
+  }
+}
+
+void Connect(TMonitor& M) {
+  pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                           PW_KEY_MEDIA_ROLE, "Screen", nullptr);
+  uint32_t Target = M.Node;
+  if (!M.Serial.empty()) {
+    pw_properties_set(Props, PW_KEY_TARGET_OBJECT, M.Serial.c_str());
+    Target = PW_ID_ANY;
+  }
+  M.Stream = pw_stream_new(M.Core, "wlmonitor", Props);
+  static const pw_stream_events Events = [] {
+    pw_stream_events E{};
+    E.version = PW_VERSION_STREAM_EVENTS;
+    E.state_changed = OnStateChanged;
+    E.param_changed = OnParamChanged;
+    E.process = OnProcess;
+    return E;
+  }();
+  pw_stream_add_listener(M.Stream, &M.StreamListener, &Events, &M);
+  // One size only: mutter makes the virtual monitor the size the consumer
+  // takes (meta-screen-cast-virtual-stream-src.c, ensure_virtual_monitor).
+  spa_fraction MinRate{0, 1}, DefRate{30, 1}, MaxRate{1000, 1};
+  uint8_t Buffer[1024];
+  spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
+  const spa_pod* Format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &B, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+      SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+      SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA),
+      SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&M.Size), SPA_FORMAT_VIDEO_framerate,
+      SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
+  auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+  if (pw_stream_connect(M.Stream, PW_DIRECTION_INPUT, Target, Flags, &Format, 1) < 0)
+    Quit(M, 1, "could not connect to the stream");
+}
+
+// The node is found by its object serial, as the session manager matches targets.
+void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t, const spa_dict* Props) {
+  auto& M = *static_cast<TMonitor*>(Data);
+  if (Id != M.Node || !Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
+  if (const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL)) M.Serial = Serial;
+}
+
+void OnCoreDone(void* Data, uint32_t Id, int Seq) {
+  auto& M = *static_cast<TMonitor*>(Data);
+  if (Id == PW_ID_CORE && Seq == M.ListedSeq && !M.Stream) Connect(M);
+}
+
+void OnCoreError(void* Data, uint32_t Id, int, int, const char* Message) {
+  if (Id == PW_ID_CORE) Quit(*static_cast<TMonitor*>(Data), 1, Message);
+}
+
+void OnInput(void* Data, int Fd, uint32_t) {
+  char Buffer[64];
+  if (read(Fd, Buffer, sizeof Buffer) <= 0) Quit(*static_cast<TMonitor*>(Data), 0, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TMonitor M;
+  unsigned W = 0, H = 0;
+  if (argc != 3 || std::sscanf(argv[2], "%ux%u", &W, &H) != 2 || !W || !H) {
+    std::fprintf(stderr, "usage: wlmonitor NODE_ID WIDTHxHEIGHT\n");
+    return 2;
+  }
+  M.Size = {W, H};
+  pw_init(&argc, &argv);
+  M.Node = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  M.Loop = pw_main_loop_new(nullptr);
+  pw_loop* Loop = pw_main_loop_get_loop(M.Loop);
+  pw_context* Context = pw_context_new(Loop, nullptr, 0);
+  M.Core = Context ? pw_context_connect(Context, nullptr, 0) : nullptr;
+  if (!M.Core) {
+    std::fprintf(stderr, "wlmonitor: no PipeWire to connect to\n");
+    return 1;
+  }
+  static const pw_core_events CoreEvents = [] {
+    pw_core_events E{};
+    E.version = PW_VERSION_CORE_EVENTS;
+    E.done = OnCoreDone;
+    E.error = OnCoreError;
+    return E;
+  }();
+  static const pw_registry_events RegistryEvents = [] {
+    pw_registry_events E{};
+    E.version = PW_VERSION_REGISTRY_EVENTS;
+    E.global = OnGlobal;
+    return E;
+  }();
+  pw_core_add_listener(M.Core, &M.CoreListener, &CoreEvents, &M);
+  M.Registry = pw_core_get_registry(M.Core, PW_VERSION_REGISTRY, 0);
+  pw_registry_add_listener(M.Registry, &M.RegistryListener, &RegistryEvents, &M);
+  M.ListedSeq = pw_core_sync(M.Core, PW_ID_CORE, 0);
+  pw_loop_add_io(Loop, STDIN_FILENO, SPA_IO_IN | SPA_IO_HUP, false, OnInput, &M);
+  pw_main_loop_run(M.Loop);
+  if (M.Stream) pw_stream_destroy(M.Stream);
+  pw_proxy_destroy(reinterpret_cast<pw_proxy*>(M.Registry));
+  pw_core_disconnect(M.Core);
+  pw_context_destroy(Context);
+  pw_main_loop_destroy(M.Loop);
+  pw_deinit();
+  return M.Status;
+}
