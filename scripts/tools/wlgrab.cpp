@@ -14,28 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/pwnode.h"
+
 namespace {
 
 struct TGrab {
-  pw_main_loop* Loop = nullptr;
-  pw_core* Core = nullptr;
-  pw_registry* Registry = nullptr;
-  spa_hook CoreListener{}, RegistryListener{}, StreamListener{};
+  pwnode::TClient Client{"wlgrab"};
   pw_stream* Stream = nullptr;
-  uint32_t Node = 0;
-  std::string Serial;
-  int ListedSeq = 0;
+  spa_hook StreamListener{};
   spa_video_info_raw Format{};
   bool HasFormat = false;
   const char* Out = nullptr;
-  int Status = 1;
 };
-
-void Quit(TGrab& G, int Status, const char* Message) {
-  if (Message) std::fprintf(stderr, "wlgrab: %s\n", Message);
-  G.Status = Status;
-  pw_main_loop_quit(G.Loop);
-}
 
 // One pixel of the stream's byte order as RGB.
 void ToRgb(const uint8_t* P, spa_video_format F, uint8_t* Rgb) {
@@ -49,7 +39,7 @@ void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   auto& G = *static_cast<TGrab*>(Data);
   if (!Param || Id != SPA_PARAM_Format) return;
   if (spa_format_video_raw_parse(Param, &G.Format) < 0)
-    return Quit(G, 1, "the stream's format is not raw video");
+    return G.Client.Quit(1, "the stream's format is not raw video");
   G.HasFormat = true;
   uint8_t Buffer[512];
   spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
@@ -83,26 +73,21 @@ void OnProcess(void* Data) {
                    std::fwrite(Rgb.data(), 1, Rgb.size(), F) == Rgb.size();
     if (F && std::fclose(F) != 0) Written = false;
     pw_stream_queue_buffer(G.Stream, B);
-    if (!Written) return Quit(G, 1, "could not write the picture");
-    return Quit(G, 0, nullptr);
+    if (!Written) return G.Client.Quit(1, "could not write the picture");
+    return G.Client.Quit(0, nullptr);
   }
   pw_stream_queue_buffer(G.Stream, B);
 }
 
 void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
   auto& G = *static_cast<TGrab*>(Data);
-  if (State == PW_STREAM_STATE_ERROR) Quit(G, 1, Error ? Error : "the stream failed");
+  if (State == PW_STREAM_STATE_ERROR) G.Client.Quit(1, Error ? Error : "the stream failed");
 }
 
 void Connect(TGrab& G) {
-  pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
-                                           "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr);
-  uint32_t Target = G.Node;
-  if (!G.Serial.empty()) {
-    pw_properties_set(Props, PW_KEY_TARGET_OBJECT, G.Serial.c_str());
-    Target = PW_ID_ANY;
-  }
-  G.Stream = pw_stream_new(G.Core, "wlgrab", Props);
+  uint32_t Target = 0;
+  pw_properties* Props = G.Client.CaptureProperties(Target);
+  G.Stream = pw_stream_new(G.Client.Core(), "wlgrab", Props);
   static const pw_stream_events Events = [] {
     pw_stream_events E{};
     E.version = PW_VERSION_STREAM_EVENTS;
@@ -127,27 +112,11 @@ void Connect(TGrab& G) {
   auto Flags =
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
   if (pw_stream_connect(G.Stream, PW_DIRECTION_INPUT, Target, Flags, &Format, 1) < 0)
-    Quit(G, 1, "could not connect to the stream");
-}
-
-void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t,
-              const spa_dict* Props) {
-  auto& G = *static_cast<TGrab*>(Data);
-  if (Id != G.Node || !Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
-  if (const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL)) G.Serial = Serial;
-}
-
-void OnCoreDone(void* Data, uint32_t Id, int Seq) {
-  auto& G = *static_cast<TGrab*>(Data);
-  if (Id == PW_ID_CORE && Seq == G.ListedSeq && !G.Stream) Connect(G);
-}
-
-void OnCoreError(void* Data, uint32_t, int, int, const char* Message) {
-  Quit(*static_cast<TGrab*>(Data), 1, Message);
+    G.Client.Quit(1, "could not connect to the stream");
 }
 
 void OnTimeout(void* Data, uint64_t) {
-  Quit(*static_cast<TGrab*>(Data), 1, "no frame came in time");
+  static_cast<TGrab*>(Data)->Client.Quit(1, "no frame came in time");
 }
 
 }  // namespace
@@ -158,44 +127,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   pw_init(&argc, &argv);
-  TGrab G;
-  G.Node = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  G.Out = argv[2];
-  long Seconds = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 10;
-  G.Loop = pw_main_loop_new(nullptr);
-  pw_loop* Loop = pw_main_loop_get_loop(G.Loop);
-  pw_context* Context = pw_context_new(Loop, nullptr, 0);
-  G.Core = Context ? pw_context_connect(Context, nullptr, 0) : nullptr;
-  if (!G.Core) {
-    std::fprintf(stderr, "wlgrab: no PipeWire to connect to\n");
-    return 1;
+  int Status = 1;
+  {
+    TGrab G;
+    G.Out = argv[2];
+    long Seconds = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 10;
+    G.Client.OnListed = [&G] { Connect(G); };
+    if (G.Client.Open(static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)))) {
+      spa_source* Timer = pw_loop_add_timer(G.Client.Loop(), OnTimeout, &G);
+      timespec Value{Seconds, 0};
+      pw_loop_update_timer(G.Client.Loop(), Timer, &Value, nullptr, false);
+      Status = G.Client.Run();
+    }
+    if (G.Stream) pw_stream_destroy(G.Stream);
   }
-  static const pw_core_events CoreEvents = [] {
-    pw_core_events E{};
-    E.version = PW_VERSION_CORE_EVENTS;
-    E.done = OnCoreDone;
-    E.error = OnCoreError;
-    return E;
-  }();
-  static const pw_registry_events RegistryEvents = [] {
-    pw_registry_events E{};
-    E.version = PW_VERSION_REGISTRY_EVENTS;
-    E.global = OnGlobal;
-    return E;
-  }();
-  pw_core_add_listener(G.Core, &G.CoreListener, &CoreEvents, &G);
-  G.Registry = pw_core_get_registry(G.Core, PW_VERSION_REGISTRY, 0);
-  pw_registry_add_listener(G.Registry, &G.RegistryListener, &RegistryEvents, &G);
-  G.ListedSeq = pw_core_sync(G.Core, PW_ID_CORE, 0);
-  spa_source* Timer = pw_loop_add_timer(Loop, OnTimeout, &G);
-  timespec Value{Seconds, 0};
-  pw_loop_update_timer(Loop, Timer, &Value, nullptr, false);
-  pw_main_loop_run(G.Loop);
-  if (G.Stream) pw_stream_destroy(G.Stream);
-  pw_proxy_destroy(reinterpret_cast<pw_proxy*>(G.Registry));
-  pw_core_disconnect(G.Core);
-  pw_context_destroy(Context);
-  pw_main_loop_destroy(G.Loop);
   pw_deinit();
-  return G.Status;
+  return Status;
 }

@@ -15,27 +15,17 @@
 #include <cstring>
 #include <string>
 
+#include "tests/lib/pwnode.h"
+
 namespace {
 
 struct TMonitor {
-  pw_main_loop* Loop = nullptr;
-  pw_core* Core = nullptr;
-  pw_registry* Registry = nullptr;
-  spa_hook CoreListener{}, RegistryListener{}, StreamListener{};
+  pwnode::TClient Client{"wlmonitor"};
   pw_stream* Stream = nullptr;
-  uint32_t Node = 0;
-  std::string Serial;
-  int ListedSeq = 0;
+  spa_hook StreamListener{};
   spa_rectangle Size{0, 0};
   bool Said = false;
-  int Status = 1;
 };
-
-void Quit(TMonitor& M, int Status, const char* Message) {
-  if (Message) std::fprintf(stderr, "wlmonitor: %s\n", Message);
-  M.Status = Status;
-  pw_main_loop_quit(M.Loop);
-}
 
 void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   auto& M = *static_cast<TMonitor*>(Data);
@@ -58,8 +48,8 @@ void OnProcess(void* Data) {
 
 void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
   auto& M = *static_cast<TMonitor*>(Data);
-  if (State == PW_STREAM_STATE_ERROR) return Quit(M, 1, Error ? Error : "the stream failed");
-  if (State == PW_STREAM_STATE_UNCONNECTED) return Quit(M, 1, "the stream ended");
+  if (State == PW_STREAM_STATE_ERROR) return M.Client.Quit(1, Error ? Error : "the stream failed");
+  if (State == PW_STREAM_STATE_UNCONNECTED) return M.Client.Quit(1, "the stream ended");
   if (State == PW_STREAM_STATE_STREAMING && !M.Said) {
     M.Said = true;
     std::printf("ok\n");
@@ -68,14 +58,9 @@ void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const ch
 }
 
 void Connect(TMonitor& M) {
-  pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                           PW_KEY_MEDIA_ROLE, "Screen", nullptr);
-  uint32_t Target = M.Node;
-  if (!M.Serial.empty()) {
-    pw_properties_set(Props, PW_KEY_TARGET_OBJECT, M.Serial.c_str());
-    Target = PW_ID_ANY;
-  }
-  M.Stream = pw_stream_new(M.Core, "wlmonitor", Props);
+  uint32_t Target = 0;
+  pw_properties* Props = M.Client.CaptureProperties(Target);
+  M.Stream = pw_stream_new(M.Client.Core(), "wlmonitor", Props);
   static const pw_stream_events Events = [] {
     pw_stream_events E{};
     E.version = PW_VERSION_STREAM_EVENTS;
@@ -98,74 +83,34 @@ void Connect(TMonitor& M) {
       SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
   auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
   if (pw_stream_connect(M.Stream, PW_DIRECTION_INPUT, Target, Flags, &Format, 1) < 0)
-    Quit(M, 1, "could not connect to the stream");
-}
-
-// The node is found by its object serial, as the session manager matches targets.
-void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32_t, const spa_dict* Props) {
-  auto& M = *static_cast<TMonitor*>(Data);
-  if (Id != M.Node || !Type || std::strcmp(Type, PW_TYPE_INTERFACE_Node) != 0 || !Props) return;
-  if (const char* Serial = spa_dict_lookup(Props, PW_KEY_OBJECT_SERIAL)) M.Serial = Serial;
-}
-
-void OnCoreDone(void* Data, uint32_t Id, int Seq) {
-  auto& M = *static_cast<TMonitor*>(Data);
-  if (Id == PW_ID_CORE && Seq == M.ListedSeq && !M.Stream) Connect(M);
-}
-
-void OnCoreError(void* Data, uint32_t Id, int, int, const char* Message) {
-  if (Id == PW_ID_CORE) Quit(*static_cast<TMonitor*>(Data), 1, Message);
+    M.Client.Quit(1, "could not connect to the stream");
 }
 
 void OnInput(void* Data, int Fd, uint32_t) {
   char Buffer[64];
-  if (read(Fd, Buffer, sizeof Buffer) <= 0) Quit(*static_cast<TMonitor*>(Data), 0, nullptr);
+  if (read(Fd, Buffer, sizeof Buffer) <= 0) static_cast<TMonitor*>(Data)->Client.Quit(0, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  TMonitor M;
   unsigned W = 0, H = 0;
   if (argc != 3 || std::sscanf(argv[2], "%ux%u", &W, &H) != 2 || !W || !H) {
     std::fprintf(stderr, "usage: wlmonitor NODE_ID WIDTHxHEIGHT\n");
     return 2;
   }
-  M.Size = {W, H};
   pw_init(&argc, &argv);
-  M.Node = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  M.Loop = pw_main_loop_new(nullptr);
-  pw_loop* Loop = pw_main_loop_get_loop(M.Loop);
-  pw_context* Context = pw_context_new(Loop, nullptr, 0);
-  M.Core = Context ? pw_context_connect(Context, nullptr, 0) : nullptr;
-  if (!M.Core) {
-    std::fprintf(stderr, "wlmonitor: no PipeWire to connect to\n");
-    return 1;
+  int Status = 1;
+  {
+    TMonitor M;
+    M.Size = {W, H};
+    M.Client.OnListed = [&M] { Connect(M); };
+    if (M.Client.Open(static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)))) {
+      pw_loop_add_io(M.Client.Loop(), STDIN_FILENO, SPA_IO_IN | SPA_IO_HUP, false, OnInput, &M);
+      Status = M.Client.Run();
+    }
+    if (M.Stream) pw_stream_destroy(M.Stream);
   }
-  static const pw_core_events CoreEvents = [] {
-    pw_core_events E{};
-    E.version = PW_VERSION_CORE_EVENTS;
-    E.done = OnCoreDone;
-    E.error = OnCoreError;
-    return E;
-  }();
-  static const pw_registry_events RegistryEvents = [] {
-    pw_registry_events E{};
-    E.version = PW_VERSION_REGISTRY_EVENTS;
-    E.global = OnGlobal;
-    return E;
-  }();
-  pw_core_add_listener(M.Core, &M.CoreListener, &CoreEvents, &M);
-  M.Registry = pw_core_get_registry(M.Core, PW_VERSION_REGISTRY, 0);
-  pw_registry_add_listener(M.Registry, &M.RegistryListener, &RegistryEvents, &M);
-  M.ListedSeq = pw_core_sync(M.Core, PW_ID_CORE, 0);
-  pw_loop_add_io(Loop, STDIN_FILENO, SPA_IO_IN | SPA_IO_HUP, false, OnInput, &M);
-  pw_main_loop_run(M.Loop);
-  if (M.Stream) pw_stream_destroy(M.Stream);
-  pw_proxy_destroy(reinterpret_cast<pw_proxy*>(M.Registry));
-  pw_core_disconnect(M.Core);
-  pw_context_destroy(Context);
-  pw_main_loop_destroy(M.Loop);
   pw_deinit();
-  return M.Status;
+  return Status;
 }
