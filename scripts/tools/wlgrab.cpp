@@ -85,9 +85,6 @@ void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const ch
 }
 
 void Connect(TGrab& G) {
-  uint32_t Target = 0;
-  pw_properties* Props = G.Client.CaptureProperties(Target);
-  G.Stream = pw_stream_new(G.Client.Core(), "wlgrab", Props);
   static const pw_stream_events Events = [] {
     pw_stream_events E{};
     E.version = PW_VERSION_STREAM_EVENTS;
@@ -96,7 +93,9 @@ void Connect(TGrab& G) {
     E.process = OnProcess;
     return E;
   }();
-  pw_stream_add_listener(G.Stream, &G.StreamListener, &Events, &G);
+  uint32_t Target = 0;
+  G.Stream = G.Client.NewCaptureStream(Events, G.StreamListener, &G, Target);
+  if (!G.Stream) return G.Client.Quit(1, "could not make a stream");
   spa_rectangle MinSize{1, 1}, DefSize{1920, 1080}, MaxSize{16384, 16384};
   spa_fraction MinRate{0, 1}, DefRate{30, 1}, MaxRate{1000, 1};
   uint8_t Buffer[1024];

@@ -56,8 +56,16 @@ class TClient {
     return true;
   }
 
-  // A video capture stream's properties aimed at the node, and the target
-  // id to connect it to.
+  // A video capture stream aimed at the node, listened to with the tool's
+  // Events, and the target id to connect it to.
+  pw_stream* NewCaptureStream(const pw_stream_events& Events, spa_hook& Listener, void* Data,
+                              uint32_t& Target) const {
+    pw_stream* Stream = pw_stream_new(FCore, FTool, CaptureProperties(Target));
+    if (Stream) pw_stream_add_listener(Stream, &Listener, &Events, Data);
+    return Stream;
+  }
+
+ private:
   pw_properties* CaptureProperties(uint32_t& Target) const {
     pw_properties* Props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                              PW_KEY_MEDIA_ROLE, "Screen", nullptr);
@@ -69,7 +77,8 @@ class TClient {
     return Props;
   }
 
-  pw_core* Core() const { return FCore; }
+
+ public:
   pw_loop* Loop() const { return pw_main_loop_get_loop(FLoop); }
 
   // Ends Run with Status, saying Message (if any) on stderr.

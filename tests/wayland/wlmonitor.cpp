@@ -58,9 +58,6 @@ void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const ch
 }
 
 void Connect(TMonitor& M) {
-  uint32_t Target = 0;
-  pw_properties* Props = M.Client.CaptureProperties(Target);
-  M.Stream = pw_stream_new(M.Client.Core(), "wlmonitor", Props);
   static const pw_stream_events Events = [] {
     pw_stream_events E{};
     E.version = PW_VERSION_STREAM_EVENTS;
@@ -69,7 +66,9 @@ void Connect(TMonitor& M) {
     E.process = OnProcess;
     return E;
   }();
-  pw_stream_add_listener(M.Stream, &M.StreamListener, &Events, &M);
+  uint32_t Target = 0;
+  M.Stream = M.Client.NewCaptureStream(Events, M.StreamListener, &M, Target);
+  if (!M.Stream) return M.Client.Quit(1, "could not make a stream");
   // One size only: mutter makes the virtual monitor the size the consumer
   // takes (meta-screen-cast-virtual-stream-src.c, ensure_virtual_monitor).
   spa_fraction MinRate{0, 1}, DefRate{30, 1}, MaxRate{1000, 1};
