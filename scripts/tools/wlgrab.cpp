@@ -85,15 +85,8 @@ void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const ch
 }
 
 void Connect(TGrab& G) {
-  static const pw_stream_events Events = [] {
-    pw_stream_events E{};
-    E.version = PW_VERSION_STREAM_EVENTS;
-    E.state_changed = OnStateChanged;
-    E.param_changed = OnParamChanged;
-    E.process = OnProcess;
-    return E;
-  }();
   uint32_t Target = 0;
+  const pw_stream_events& Events = pwnode::CaptureEvents<OnStateChanged, OnParamChanged, OnProcess>();
   G.Stream = G.Client.NewCaptureStream(Events, G.StreamListener, &G, Target);
   if (!G.Stream) return G.Client.Quit(1, "could not make a stream");
   spa_rectangle MinSize{1, 1}, DefSize{1920, 1080}, MaxSize{16384, 16384};

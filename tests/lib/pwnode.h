@@ -15,6 +15,20 @@
 
 namespace pwnode {
 
+// A capture stream's events: its state, its format, its buffers.
+template <auto OnStateChanged, auto OnParamChanged, auto OnProcess>
+const pw_stream_events& CaptureEvents() {
+  static const pw_stream_events Events = [] {
+    pw_stream_events E{};
+    E.version = PW_VERSION_STREAM_EVENTS;
+    E.state_changed = OnStateChanged;
+    E.param_changed = OnParamChanged;
+    E.process = OnProcess;
+    return E;
+  }();
+  return Events;
+}
+
 class TClient {
  public:
   explicit TClient(const char* Tool) : FTool(Tool) {}

@@ -58,15 +58,8 @@ void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const ch
 }
 
 void Connect(TMonitor& M) {
-  static const pw_stream_events Events = [] {
-    pw_stream_events E{};
-    E.version = PW_VERSION_STREAM_EVENTS;
-    E.state_changed = OnStateChanged;
-    E.param_changed = OnParamChanged;
-    E.process = OnProcess;
-    return E;
-  }();
   uint32_t Target = 0;
+  const pw_stream_events& Events = pwnode::CaptureEvents<OnStateChanged, OnParamChanged, OnProcess>();
   M.Stream = M.Client.NewCaptureStream(Events, M.StreamListener, &M, Target);
   if (!M.Stream) return M.Client.Quit(1, "could not make a stream");
   // One size only: mutter makes the virtual monitor the size the consumer
