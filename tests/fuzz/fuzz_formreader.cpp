@@ -8,6 +8,7 @@
 
 #include "backends/headless/headless.h"
 #include "ui/controls/UnitHiperlacze.h"
+#include "vcl/backend.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
@@ -63,6 +64,13 @@ const TClassInfo MainInfo = TFuzzForm::Describe("TForm1");
 const TClassInfo AboutInfo = TFuzzForm::Describe("TFormaOProgramie");
 
 }  // namespace
+
+// The simulated desktop refuses calls before its start-up, as a real one
+// would fail: start it once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  backend::StartUp();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   std::string Text(reinterpret_cast<const char*>(Data), Size);
