@@ -252,6 +252,17 @@ const TCase Cases[] = {
       {Outputs(40000, 1), {Act(A::Remap)}},
       {Ev(E::Closed, 40100), {Act(A::End), Act(A::Begin, Ptr, Token2)}}},
      false},
+    // X may show the removal in steps, after the session ended: the step
+    // that shows fewer monitors says it, once.
+    {"a_shared_monitor_removed_after_the_session_ended_is_said_once",
+     TwoMonitors(),
+     {{Ev(E::Closed, 5000), {}},
+      {Outputs(5200, 2), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
+      {Outputs(5300, 1), {Act(A::Alert, Ptr, MonitorRemoved)}},
+      {Outputs(5400, 1), {}},
+      {Answer(30000, Ptr, 1, ""), {}},
+      {Ev(E::FirstFrame, 30100), {}}},
+     true},
     // No deadline on the person.
     {"dialog_answered_late_during_a_resume",
      OneMonitor(),

@@ -77,17 +77,27 @@ void TSharing::Resume(const std::string& Why, std::vector<TAction>& Out) {
                      "screen sharing ended (" + FEndReason + ") and could not be resumed: " + StartAgain));
     return;
   }
-  // Fewer monitors than were shared: the desktop's restore will ask
-  // (GNOME's and KDE's fail when a stored monitor is missing).
-  if (!FResuming && FXNow > 0 && FXNow < FShared)
-    Out.push_back(Do(TDo::Alert, TSession::Pointer,
-                     "a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
-                     "the remaining monitors again (the desktop may ask in its dialog)"));
-  if (!FResuming) FResumes = 0;
+  if (!FResuming) {
+    FResumes = 0;
+    FRemovedSaid = false;
+  }
+  SayIfMonitorRemoved(Out);
   FResuming = true;
   FEndReason = Why;
   FPhase = TPhase::Asking;
   Out.push_back(Do(TDo::Begin, TSession::Pointer, FToken));
+}
+
+// Fewer monitors than were shared, while a resume is under way: the
+// desktop's restore will ask (GNOME's and KDE's fail when a stored monitor
+// is missing). X may report the removal in steps, after the session ended,
+// so a later change of the outputs can still be the one that shows it.
+void TSharing::SayIfMonitorRemoved(std::vector<TAction>& Out) {
+  if (FRemovedSaid || FXNow <= 0 || FXNow >= FShared) return;
+  FRemovedSaid = true;
+  Out.push_back(Do(TDo::Alert, TSession::Pointer,
+                   "a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
+                   "the remaining monitors again (the desktop may ask in its dialog)"));
 }
 
 void TSharing::BeginPixels(std::vector<TAction>& Out) {
@@ -266,6 +276,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       // Against the monitors when the person last chose: a layout passing
       // through fewer on its way is no addition.
       bool Added = FXMonitors >= 0 && E.Monitors > FXMonitors && E.Monitors > FShared;
+      if (FResuming && (FPhase == TPhase::Asking || FPhase == TPhase::Waiting)) SayIfMonitorRemoved(Out);
       if (FDecideBy >= 0) {
         Resume("the display changed", Out);
       } else if (Measuring() && Added && !FAdding) {

@@ -152,6 +152,7 @@ class TSharing {
   void EndAll(std::vector<TAction>& Out);
   void PixelsFallBack(const std::string& Why, std::vector<TAction>& Out);
   void KeepToken(const std::string& Token, std::vector<TAction>& Out);
+  void SayIfMonitorRemoved(std::vector<TAction>& Out);
   bool DisplayChangedSince(long long Now) const;
   std::vector<TAction> Adding(const TEvent& E);
 
@@ -180,8 +181,10 @@ class TSharing {
   long FPointerOnlyThen = 0;
   // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
   int FShared = 0, FXMonitors = -1;
-  // X's monitors at their last change (0: not known).
+  // X's monitors at their last change (0: not known), and whether this
+  // resume has said that a shared monitor was removed.
   int FXNow = 0;
+  bool FRemovedSaid = false;
   // The Added session is asked for, while the first one measures on, with
   // this many X monitors.
   bool FAdding = false;
