@@ -40,6 +40,7 @@ void backend::StartUp() {
   X11.Dpy = XOpenDisplay(nullptr);
   if (!X11.Dpy) vcl::Fatal("cannot open X display \"%s\"", XDisplayName(nullptr));
   InstallErrorHandlers();
+  OpenTrace();
   X11.Scr = DefaultScreen(X11.Dpy);
   X11.Root = RootWindow(X11.Dpy, X11.Scr);
   X11.Vis = DefaultVisual(X11.Dpy, X11.Scr);
@@ -70,6 +71,7 @@ void backend::ShutDown() {
   StopPainter();
   CloseFonts();
   CloseWakePipe();
+  CloseTrace();
   XCloseDisplay(X11.Dpy);
   X11 = TX11{};
 }

@@ -72,6 +72,7 @@
 //               made fatal through vcl::Fatal
 //   alert       the message window, in a process and connection of its own
 //   icon, shell, resources   MAINICON, ShellExecuteA, the form definitions
+//   trace       the trace file TAVELO_TRACE names, for the test suites
 #pragma once
 
 #include <X11/Xft/Xft.h>
@@ -81,6 +82,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -296,6 +298,9 @@ struct TX11 {
   // turn it is, recorded input's or window events'.
   int WakePipe[2] = {-1, -1};
   bool WindowsFirst = false;
+
+  // The trace (trace.cpp), open only when asked for.
+  std::FILE* Trace = nullptr;
 };
 
 inline TX11 X11;
@@ -305,6 +310,12 @@ inline TWin* FindWin(Window Id) {
   return I == X11.Wins.end() ? nullptr : I->second.get();
 }
 
+
+// trace.cpp: a line for the trace file TAVELO_TRACE names, if any (opened
+// at start-up, closed at shut-down); a no-op otherwise.
+void OpenTrace();
+void CloseTrace();
+void Trace(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 
 // diagnostics.cpp: the X error handlers, which report through vcl::Fatal.
 using vcl::Format;

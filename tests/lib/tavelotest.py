@@ -198,6 +198,13 @@ class Tavelo:
             text += self.tesseract(x1 - x0, lower - upper, cell, 10)
         return text
 
+    def require_new(self, expected):
+        """Only a new measurement may pass: expected must differ from the
+        readout as last read."""
+        if expected == self.shown:
+            raise AssertionError("the readout already shows %s: measure a point of another value "
+                                 "first, so that only a new measurement can pass" % expected)
+
     def wait_readout(self, expected, timeout=20):
         """The readout once it shows `expected`, or the last one read.
 
@@ -205,9 +212,7 @@ class Tavelo:
         readout as last read, or a value left from the point before would
         pass without any measurement of this one. Between two points of the
         same value, a test measures one of another value."""
-        if expected == self.shown:
-            raise AssertionError("the readout already shows %s: measure a point of another value "
-                                 "first, so that only a new measurement can pass" % expected)
+        self.require_new(expected)
         deadline, seen = time.time() + timeout, None
         while time.time() < deadline:
             seen = self.readout()

@@ -620,28 +620,73 @@ class Case(unittest.TestCase):
         self.addCleanup(self.pointer.stop)
 
     def start_tavelo(self):
-        tavelo = tavelotest.Tavelo(Desktop(self.session))
+        """The program, with its trace (what its screen source heard and
+        did) in a file of the session's, shown when a check fails."""
+        trace = os.path.join(self.session.tmp, "trace-%d" % len(self.shown))
+        tavelo = tavelotest.Tavelo(Desktop(self.session), env=dict(self.session.env, TAVELO_TRACE=trace))
+        tavelo.trace = trace
         self.shown[tavelo.proc.pid] = None
         self.addCleanup(tavelo.stop)
         return tavelo
+
+    @staticmethod
+    def trace(tavelo, since=0):
+        """The program's trace from byte `since` on."""
+        try:
+            with open(tavelo.trace, errors="replace") as f:
+                f.seek(since)
+                return f.read()
+        except OSError:
+            return ""
+
+    @staticmethod
+    def trace_size(tavelo):
+        try:
+            return os.path.getsize(tavelo.trace)
+        except OSError:
+            return 0
+
+    # A pointer movement that reached the desktop comes to the program in
+    # its streams' next buffer, within milliseconds; a readout waited for
+    # this long without the program hearing of any movement means the test
+    # pointer's movement was lost before it (mutter's remote-desktop input).
+    HEARD_WITHIN = 5.0
+
+    def move_and_wait(self, tavelo, x, y, done, timeout):
+        """Moves the pointer to x, y and waits until done() holds. If the
+        program heard of no movement at all meanwhile, the movement is made
+        again from one pixel away, as a hand would, and said on stderr; a
+        movement the program heard and did not answer is never made again."""
+        deadline = time.time() + timeout
+        while True:
+            since = self.trace_size(tavelo)
+            self.pointer.move(x, y)
+            if tavelotest.wait_for(done, min(self.HEARD_WITHIN, max(0.0, deadline - time.time())), 0.2):
+                return True
+            if "pointer moved to" in self.trace(tavelo, since) or time.time() >= deadline:
+                return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
+            print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
+                  (x, y, self.HEARD_WITHIN), file=sys.stderr)
+            try:
+                self.pointer.move(x - 1, y)
+            except ValueError:  # the desktop's left edge
+                self.pointer.move(x + 1, y)
+            time.sleep(0.2)
 
     def measure(self, tavelo, x, y, expected, timeout=20):
         """The readout after the pointer moved to x, y, once it shows
         expected. Only a new measurement may pass: when the readout already
         shows expected, the pointer first goes where the value differs (the
         program's own window) and the readout must change there."""
-        shown = self.shown.get(tavelo.proc.pid)
-        if shown == expected:
-            self.pointer.move(*self.elsewhere(tavelo))
-            other = tavelotest.wait_for(lambda: (lambda r: r if r != expected else None)(tavelo.readout()),
-                                        timeout, 0.2)
-            if other is None:
-                self.shown[tavelo.proc.pid] = expected
+        pid = tavelo.proc.pid
+        if self.shown.get(pid) == expected:
+            other = lambda: (lambda r: r != expected or None)(tavelo.readout())  # noqa: E731
+            if not self.move_and_wait(tavelo, *self.elsewhere(tavelo), other, timeout):
                 return "no new measurement (still %s) over the program's own window" % expected
-        self.pointer.move(x, y)
-        seen = tavelo.wait_readout(expected, timeout)
-        self.shown[tavelo.proc.pid] = seen
-        return seen
+        tavelo.require_new(expected)
+        self.move_and_wait(tavelo, x, y, lambda: tavelo.readout() == expected, timeout)
+        self.shown[pid] = tavelo.shown
+        return tavelo.shown
 
     def elsewhere(self, tavelo):
         """A point whose readout is none of a scene's: inside the program's
@@ -651,8 +696,13 @@ class Case(unittest.TestCase):
         return int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) - 4
 
     def assertMeasures(self, tavelo, x, y, expected, note=""):
-        self.assertEqual(self.measure(tavelo, x, y, expected), expected,
-                         "at %d,%d %s(stderr: %r)" % (x, y, note, tavelo.errors()))
+        since = self.trace_size(tavelo)
+        seen = self.measure(tavelo, x, y, expected)
+        if seen != expected:
+            before, during = self.trace(tavelo)[:since], self.trace(tavelo, since)
+            self.fail("%r != %r at %d,%d %s(stderr: %r)\nthe program's trace (its end):\n%s%s" %
+                      (seen, expected, x, y, note, tavelo.errors(), before[-4000:],
+                       "--- this check began here\n" + during[-6000:]))
 
     def wait_for_message(self, tavelo, message, timeout=20):
         """stderr once it holds message (a text or a compiled pattern)."""

@@ -78,6 +78,12 @@ TEvent Starving(long long AtMs, long PointerOnly) {
   V.PointerOnly = PointerOnly;
   return V;
 }
+// Frames there, the pointer still, and PointerOnly pointer-only buffers so far.
+TEvent Still(long long AtMs, long PointerOnly) {
+  TEvent V = Tick(AtMs);
+  V.PointerOnly = PointerOnly;
+  return V;
+}
 TAction Act(A Kind, TSession S = Ptr, std::string Text = "", bool Flag = false) {
   return {Kind, S, std::move(Text), Flag};
 }
@@ -449,6 +455,34 @@ const TCase Cases[] = {
       {Starving(60, 0), {}},
       {Starving(1600, 9), {}},
       {Starving(3000, 10), {Act(A::Begin, Pix, Token1)}}},
+     true},
+    {"pointer_only_buffers_while_the_pointer_rests_on_frames_take_the_pixel_session",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Ev(E::FirstFrame, 130), {}},
+      {Still(140, 2), {}},
+      {Still(400, 8), {}},
+      {Still(700, 12), {Act(A::Begin, Pix, Token1)}},
+      {Still(900, 30), {}}},
+     true},
+    {"pointer_only_buffers_of_movements_or_few_at_rest_are_no_starving",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {Ev(E::FirstFrame, 130), {}},
+      {Still(140, 0), {}},
+      {Ev(E::Movement, 200), {}},
+      {Still(210, 5), {}},
+      {Ev(E::Movement, 300), {}},
+      {Still(310, 14), {}},
+      {Still(1000, 20), {}},
+      {Still(1900, 23), {}},
+      {Still(3500, 29), {}},
+      {Still(4000, 38), {}},
+      {Starving(4100, 39), {}},
+      {Still(4200, 40), {}},
+      {Still(5000, 49), {}}},
      true},
     {"one_monitor_is_never_watched",
      OneMonitor(),

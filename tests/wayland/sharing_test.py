@@ -9,6 +9,7 @@ starts its own headless GNOME session (wlsession.py).
 Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/tests/wayland/wlscene \\
                XSCENE=build/x11/tests/x11/xscene tests/wayland/sharing_test.py PersonStops
 """
+import sys
 import time
 import unittest
 
@@ -58,6 +59,9 @@ def cancel_dialog(case, tavelo, message):
     while message not in tavelo.errors() and time.time() < deadline:
         case.pointer.key(ESCAPE)
         time.sleep(2.0)
+    if message not in tavelo.errors():
+        print("cancel_dialog: Escape did not cancel the dialog; the portal's log:\n" +
+              case.session.log("portal-gnome")[-3000:], file=sys.stderr)
     return tavelo.errors()
 
 

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ struct TScreenCast {
   // the clock was last asked.
   long long LastServed = 0;
   unsigned ReadsSinceClock = 0;
+  // When a waiting movement was last traced.
+  long long WaitingTraced = 0;
 };
 
 static TScreenCast Cast;
@@ -95,18 +98,36 @@ static long long Now() {
   return T.tv_sec * 1000000000LL + T.tv_nsec;
 }
 
+// The policy's answer to E, queued for the next Read (and traced).
+static void Decide(const TEvent& E) {
+  for (TAction& A : Cast.Sharing.Handle(E)) {
+    if (X11.Trace) {
+      std::ostringstream Line;
+      Line << A;
+      Trace("screen cast: on event %d of session %d: %s", static_cast<int>(E.Kind), static_cast<int>(E.Session),
+            Line.str().c_str());
+    }
+    Cast.Todo.push_back(std::move(A));
+  }
+}
+
 // News for the policy; what it asks for is done by the next Read.
 static void Tell(TEvent::TKind Kind, TSession Session = TSession::Pointer, const std::string& Text = "",
                  int Streams = 0, bool Matched = false, int Monitors = 0) {
-  TEvent E{Kind, Session, Now(), Text, Streams, Monitors, Matched, false, 0};
-  for (TAction& A : Cast.Sharing.Handle(E)) Cast.Todo.push_back(std::move(A));
+  Trace("screen cast: event %d of session %d (%d streams, %d monitors) %s", static_cast<int>(Kind),
+        static_cast<int>(Session), Streams, Monitors, Text.c_str());
+  Decide({Kind, Session, Now(), Text, Streams, Monitors, Matched, false, 0});
 }
 
 static void OnPointer(int Stream, int FrameX, int FrameY) {
   TScreenCast& C = Cast;
   POINT P;
-  if (!C.Sharing.Measuring() || !C.Tracker.Report(C.Map, Stream, FrameX, FrameY, P)) return;
+  if (!C.Sharing.Measuring() || !C.Tracker.Report(C.Map, Stream, FrameX, FrameY, P)) {
+    Trace("screen cast: pointer at %d,%d of stream %d not taken", FrameX, FrameY, Stream);
+    return;
+  }
   if (C.PointerKnown && P.x == C.PointerAt.x && P.y == C.PointerAt.y) return;  // a frame without a movement
+  Trace("screen cast: pointer moved to %d,%d (stream %d)", static_cast<int>(P.x), static_cast<int>(P.y), Stream);
   C.PointerKnown = true;
   C.PointerAt = C.MovementAt = P;
   C.MovementTime = static_cast<DWORD>(Now() / 1000000);
@@ -470,17 +491,36 @@ static void Read() {
                    (C.Sharing.AwaitingFirstFrame() && (C.Map.Primary() < 0 || !FrameOf(C.Map.Primary()).Data));
     long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
     if (C.Streams) C.Streams->Counts(Frames, PointerOnly, Corrupted, Copies);
-    TEvent E{TEvent::TKind::Tick, TSession::Pointer, Now(), "", 0, 0, false, Waiting, PointerOnly};
-    for (TAction& A : C.Sharing.Handle(E)) C.Todo.push_back(std::move(A));
+    Decide({TEvent::TKind::Tick, TSession::Pointer, Now(), "", 0, 0, false, Waiting, PointerOnly});
   }
   Perform();
 }
 
 static bool Pending() { return Cast.MovementWaiting && Cast.Sharing.Measuring() && HaveFrames(); }
 
-static bool Next(EVENTMSG& Message) {
-  if (!Pending()) return false;
+// Why a movement is not measured yet, at most twice a second.
+static void TraceWaiting() {
   TScreenCast& C = Cast;
+  if (!X11.Trace || !C.MovementWaiting || Now() - C.WaitingTraced < 500000000LL) return;
+  C.WaitingTraced = Now();
+  TFramePoint Under;
+  bool OnMap = C.Map.ToFrame(C.MovementAt.x, C.MovementAt.y, Under);
+  long Frames = 0, PointerOnly = 0, Copies = 0;
+  ScreenCastCounts(Frames, PointerOnly, Copies);
+  Trace("screen cast: %d,%d waits: measuring %d, primary %d with a frame %d, under the pointer %d with a frame %d; "
+        "%ld frames, %ld pointer-only buffers so far",
+        static_cast<int>(C.MovementAt.x), static_cast<int>(C.MovementAt.y), C.Sharing.Measuring(), C.Map.Primary(),
+        C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data, OnMap ? Under.Stream : -1,
+        OnMap && FrameOf(Under.Stream).Data, Frames, PointerOnly);
+}
+
+static bool Next(EVENTMSG& Message) {
+  if (!Pending()) {
+    TraceWaiting();
+    return false;
+  }
+  TScreenCast& C = Cast;
+  Trace("screen cast: measuring at %d,%d", static_cast<int>(C.MovementAt.x), static_cast<int>(C.MovementAt.y));
   C.MovementWaiting = false;
   Message = {};
   Message.message = WM_MOUSEMOVE;

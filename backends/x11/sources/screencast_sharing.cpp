@@ -201,7 +201,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         FXMonitors = E.Monitors;
         if (E.Streams > 1) {
           FPixels = TPixels::Watching;
-          FStarvingSince = -1;
+          FStarvingSince = FStillSince = -1;
         }
       } else if (FPixels == TPixels::Asking) {
         if (!E.Matched) {
@@ -302,6 +302,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
 
     case TKind::Movement:
       FWantedUntil = E.Now + PixelsLingerNs;
+      FStillSince = -1;
       if (FPixels == TPixels::Running && !FActive && Measuring()) {
         FActive = true;
         Out.push_back(Do(TDo::Activate, TSession::Pixels, "", true));
@@ -313,8 +314,18 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       // starve each other (mutter 48), and the pixels need a session of
       // their own.
       if (FPixels == TPixels::Watching && Measuring()) {
+        if (E.Waiting) FStillSince = -1;
         if (!E.Waiting) {
           FStarvingSince = -1;
+          // Frames there, the pointer still, and pointer-only buffers
+          // coming all the same: the next change on the screen would not
+          // be sent, and a movement would be measured on the frames before.
+          if (FStillSince < 0 || E.Now - FStillSince >= StarvingAfterNs) {
+            FStillSince = E.Now;
+            FPointerOnlyStill = E.PointerOnly;
+          } else if (E.PointerOnly - FPointerOnlyStill >= MostPointerOnlyWhileWaiting) {
+            BeginPixels(Out);
+          }
         } else if (FStarvingSince < 0) {
           FStarvingSince = E.Now;
           FStarvingCheck = E.Now + StarvingAfterNs;

@@ -30,7 +30,8 @@
 // - With several monitors the pixels come from a second session without the
 //   pointer only where the first one's streams starve (docs/DESIGN.md,
 //   "Several monitors, two sessions", says why): frames are awaited while
-//   pointer-only buffers keep coming instead, or for long with none. Its streams run while the
+//   pointer-only buffers keep coming instead, or for long with none, or
+//   pointer-only buffers keep coming while the pointer is still. Its streams run while the
 //   pointer moves and a while after. If it fails or ends at any time, the
 //   first session's frames serve again.
 #pragma once
@@ -122,6 +123,9 @@ class TSharing {
   // a still monitor's stream of a shared session without a first frame,
   // and a second session's streams each start with one.
   static constexpr long long NoFramesAfterNs = 3000000000LL;
+  // With frames there and the pointer still, this many pointer-only buffers
+  // within StarvingAfterNs are the streams keeping each other busy (mutter
+  // 48): the frames there go stale, since a new one comes seldom or never.
   static constexpr long long StarvingRecheckNs = 100000000LL;
 
   std::vector<TAction> Handle(const TEvent& E);
@@ -179,6 +183,10 @@ class TSharing {
   // are not), and how many had come then.
   long long FStarvingSince = -1, FStarvingCheck = -1;
   long FPointerOnlyThen = 0;
+  // Since when the pointer has been still with frames there (-1: it moved,
+  // or frames are awaited), and how many pointer-only buffers had come then.
+  long long FStillSince = -1;
+  long FPointerOnlyStill = 0;
   // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
   int FShared = 0, FXMonitors = -1;
   // X's monitors at their last change (0: not known), and whether this
