@@ -107,7 +107,19 @@ class Session:
         names = [n for n, _ in self.procs]
         raise SessionError("%s did not come up; logs in %s (%s)" % (what, self.tmp, ", ".join(names)))
 
+    @staticmethod
+    def _x11_socket_folder():
+        """XWayland's socket folder, as X servers make it (mode 1777): mutter
+        43 makes a missing one 0755 and then aborts ("is not writable")."""
+        path = "/tmp/.X11-unix"
+        if not os.path.isdir(path):
+            os.makedirs(path, exist_ok=True)
+            os.chmod(path, 0o1777)
+        elif os.stat(path).st_mode & 0o1777 != 0o1777 and os.stat(path).st_uid == os.getuid():
+            os.chmod(path, 0o1777)
+
     def _start(self):
+        self._x11_socket_folder()
         self.home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "run")
         os.makedirs(self.home)
