@@ -707,9 +707,9 @@ class Case(unittest.TestCase):
         g = dict(line.split("=", 1) for line in out.split())
         return int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) - 4
 
-    def assertMeasures(self, tavelo, x, y, expected, note=""):
+    def assertMeasures(self, tavelo, x, y, expected, note="", timeout=20):
         since = self.trace_size(tavelo)
-        seen = self.measure(tavelo, x, y, expected)
+        seen = self.measure(tavelo, x, y, expected, timeout)
         if seen != expected:
             before, during = self.trace(tavelo)[:since], self.trace(tavelo, since)
             self.fail("%r != %r at %d,%d %s(stderr: %r)\nthe program's trace (its end):\n%s%s" %

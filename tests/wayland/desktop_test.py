@@ -59,8 +59,7 @@ class DisplayChange(Case):
                     tavelo = self.start_tavelo()
                 # Without a dialog: none answers one here, so a measurement
                 # proves the session came back silently.
-                self.assertEqual(self.measure(tavelo, primary_x + 1050, 515, "120x33", 30), "120x33",
-                                 "after layout %d (stderr: %r)" % (step, tavelo.errors()))
+                self.assertMeasures(tavelo, primary_x + 1050, 515, "120x33", "after layout %d " % step, 30)
                 self.assertMeasures(tavelo, primary_x + 310, 710, "64x48")
                 self.assertNotRegex(tavelo.errors(), ENDED)
         self.close_cleanly(tavelo)
