@@ -506,6 +506,7 @@ class Pointer:
         for step in (1.0, -1.0):
             self._rd("NotifyPointerMotionRelative", GLib.Variant("(dd)", (step, step)))
             time.sleep(0.15)
+        time.sleep(0.3)  # an absolute move right after is now and then lost on mutter 43
 
     def _rd(self, method, args=None):
         return self.session.call("org.gnome.Mutter.RemoteDesktop", self.rd,
@@ -664,6 +665,14 @@ class Case(unittest.TestCase):
     # pointer's movement was lost before it (mutter's remote-desktop input).
     HEARD_WITHIN = 5.0
 
+    def heard_last(self, tavelo, x, y):
+        """Whether the last pointer position the program heard of is x, y
+        (screen coordinates have the primary's corner as their origin)."""
+        heard = re.findall(r"pointer moved to (-?\d+),(-?\d+)", self.trace(tavelo))
+        primary = next((m for m in Displays(self.session).layout() if m.primary), None)
+        origin = (primary.x, primary.y) if primary else (0, 0)
+        return bool(heard) and tuple(map(int, heard[-1])) == (x - origin[0], y - origin[1])
+
     def move_and_wait(self, tavelo, x, y, done, timeout):
         """Moves the pointer to x, y and waits until done() holds. If the
         program heard of no movement at all meanwhile, the movement is made
@@ -671,11 +680,10 @@ class Case(unittest.TestCase):
         movement the program heard and did not answer is never made again."""
         deadline = time.time() + timeout
         while True:
-            since = self.trace_size(tavelo)
             self.pointer.move(x, y)
             if tavelotest.wait_for(done, min(self.HEARD_WITHIN, max(0.0, deadline - time.time())), 0.2):
                 return True
-            if "pointer moved to" in self.trace(tavelo, since) or time.time() >= deadline:
+            if self.heard_last(tavelo, x, y) or time.time() >= deadline:
                 return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
             print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
                   (x, y, self.HEARD_WITHIN), file=sys.stderr)
