@@ -172,6 +172,11 @@ const TPrimaryCase PrimaryCases[] = {
     {"primary_not_shared", {{0, 0, 1280, 1024}}, {}, {"Meta-0", 1280, 0, 1920, 1080, 3200, 1080}, -1},
     {"no_primary_flagged", {{0, 0, 1280, 1024}}, {}, {}, -1},
     {"no_streams", {}, {}, {"Meta-0", 0, 0, 1920, 1080, 1920, 1080}, -1},
+    // A monitor gone from the session (KWin) is never the primary, by name or by place.
+    {"gone_by_mapping_id", {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080, 0, 0, true}}, {"DP-2", "HDMI-1"},
+     {"HDMI-1", 1280, 0, 1920, 1080, 3200, 1080}, -1},
+    {"gone_by_geometry", {{0, 0, 1280, 1024, 0, 0, true}, {1280, 0, 1920, 1080}}, {},
+     {"X", 0, 0, 1280, 1024, 3200, 1080}, -1},
 };
 
 class FindPrimary : public testing::TestWithParam<TPrimaryCase> {};
@@ -209,6 +214,8 @@ const TMatchCase MatchCases[] = {
     {"moved_since", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {}, {{1280, 0, 1920, 1080}, {0, 0, 1280, 1024}},
      {}, {-1, -1}},
     {"each_taken_once", {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {}, {{0, 0, 1920, 1080}}, {}, {0, -1}},
+    {"gone_takes_none", {{0, 0, 1920, 1080, 0, 0, true}, {1920, 0, 1280, 1024}}, {},
+     {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, {}, {-1, 1}},
 };
 
 class MatchMonitors : public testing::TestWithParam<TMatchCase> {};
@@ -306,6 +313,32 @@ TEST(ScreenMap, PointerOffAStreamsMonitorIsNoPosition) {
   EXPECT_TRUE(Map.ToScreen(1, 2559, 1599, S));
 }
 
+// A monitor dropped from a session that goes on: nothing maps to it, its
+// pointer reports no longer count, and the primary, if it was, passes to
+// the stream at the origin; the others keep their numbers.
+TEST(ScreenMap, DroppedMonitorReadsNothing) {
+  TScreenMap Map;
+  Map.SetStreams({{0, 0, 1920, 1080, 1920, 1080}, {1920, 0, 1280, 1024, 1280, 1024}, {-800, 0, 800, 600, 800, 600}},
+                 0);
+  TFramePoint P;
+  ASSERT_TRUE(Map.ToFrame(1930, 10, P));
+  Map.Drop(1);
+  EXPECT_FALSE(Map.ToFrame(1930, 10, P));
+  POINT S;
+  EXPECT_FALSE(Map.ToScreen(1, 10, 10, S));
+  TPointerTracker T;
+  EXPECT_FALSE(T.Report(Map, 1, 10, 10, S));
+  EXPECT_EQ(Map.Primary(), 0);
+  Map.Drop(0);
+  EXPECT_EQ(Map.Primary(), 2) << "the only stream left";
+  ASSERT_TRUE(Map.ToFrame(5, 5, P));
+  EXPECT_EQ(P.Stream, 2);
+  EXPECT_EQ(Map.PrimaryWidth(), 800);
+  Map.Drop(2);
+  EXPECT_EQ(Map.Primary(), -1);
+  EXPECT_FALSE(Map.ToFrame(5, 5, P));
+}
+
 TEST(ScreenMap, NoStreamsReadsNothing) {
   TScreenMap Map;
   TFramePoint P;
@@ -386,6 +419,14 @@ const TPlaceCase PlaceCases[] = {
      {{"XWAYLAND0", 0, 0, 1920, 1080}},
      false,
      {{0, 0}, {1920, 0}}},
+    // The monitor left of the primary unplugged on KDE: the session kept
+    // its stream, and the primary moved to the origin.
+    {"gone_needs_no_monitor",
+     {{0, 0, 1280, 1024, 1280, 1024, true}, {1280, 0, 1920, 1080, 1920, 1080}},
+     {"DP-2", "HDMI-1"},
+     {{"HDMI-1", 0, 0, 1920, 1080}},
+     true,
+     {{0, 0}, {0, 0}}},
     {"x_root_at_twice_the_logical_size",
      {{0, 0, 1280, 800, 2560, 1600}, {1280, 0, 1280, 800, 1280, 800}},
      {"A", "B"},

@@ -87,11 +87,30 @@ TEvent Still(long long AtMs, long PointerOnly) {
 TAction Act(A Kind, TSession S = Ptr, std::string Text = "", bool Flag = false) {
   return {Kind, S, std::move(Text), Flag};
 }
+// One stream of several ended while its session goes on, and its drop.
+TEvent StreamGone(long long AtMs, TSession S, int Stream) {
+  TEvent V = Ev(E::StreamGone, AtMs, S);
+  V.Streams = Stream;
+  return V;
+}
+TAction Drop(int Stream) {
+  TAction D = Act(A::Drop);
+  D.Stream = Stream;
+  return D;
+}
 
 // A first session of one monitor, streaming from 100 ms on.
 std::vector<TStep> OneMonitor() {
   return {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
           {Answer(50, Ptr, 1, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+          {Ev(E::FirstFrame, 100), {}}};
+}
+// Two monitors in one session whose streams send frames (KDE), streaming
+// from 100 ms on.
+std::vector<TStep> TwoMonitorsOneSession() {
+  return {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+          {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+          {Tick(60), {}},
           {Ev(E::FirstFrame, 100), {}}};
 }
 // Two monitors whose streams starve (mutter 48): the pixel session matched,
@@ -269,6 +288,38 @@ const TCase Cases[] = {
       {Answer(30000, Ptr, 1, ""), {}},
       {Ev(E::FirstFrame, 30100), {}}},
      true},
+    // KWin ends an output's stream when the output goes, and KDE's portal
+    // keeps the session while it has streams: that monitor is dropped, the
+    // other measures on, nothing is asked or said; plugged in again, it is
+    // asked for.
+    {"a_monitor_removed_with_the_session_kept_is_dropped",
+     TwoMonitorsOneSession(),
+     {{StreamGone(5000, Ptr, 1), {Drop(1)}},
+      {Outputs(5100, 1), {Act(A::Remap)}},
+      {Tick(7000), {}},
+      {Ev(E::Movement, 7100), {}},
+      {Outputs(9000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}}},
+     true},
+    {"a_monitor_removed_after_its_stream_went_is_dropped",
+     TwoMonitorsOneSession(),
+     {{Outputs(5000, 1), {Act(A::Remap)}}, {StreamGone(5100, Ptr, 0), {Drop(0)}}, {Tick(9000), {}}},
+     true},
+    // mutter's streams end one by one when it closes the session: the first
+    // dropped, the last the session's end, decided as ever.
+    {"streams_gone_one_by_one_with_a_display_change_resume",
+     TwoMonitors(),
+     {{StreamGone(4990, Pix, 1), {}},
+      {StreamGone(5000, Ptr, 1), {Drop(1)}},
+      {Outputs(5050, 1), {Act(A::Remap)}},
+      {Ev(E::StreamsGone, 5060),
+       {Act(A::End, Pix), Act(A::End), Act(A::Alert, Ptr, MonitorRemoved), Act(A::Begin, Ptr, Token2)}}},
+     false},
+    {"streams_gone_one_by_one_with_no_display_change_is_final",
+     TwoMonitorsOneSession(),
+     {{StreamGone(5000, Ptr, 0), {Drop(0)}},
+      {Ev(E::StreamsGone, 5001), {}},
+      {Tick(6600), {Act(A::End), Act(A::Alert, Ptr, Stopped)}}},
+     false},
     // No deadline on the person.
     {"dialog_answered_late_during_a_resume",
      OneMonitor(),

@@ -18,6 +18,7 @@ import re
 import time
 import unittest
 
+import tavelotest
 from wlsession import Case
 
 GREY, BLUE, GREEN = "808080", "3366cc", "11aa44"
@@ -28,8 +29,6 @@ WHOLE_MONITORS = re.compile(r"whole monitor")
 SECOND_SHARING = re.compile(r"second screen sharing")
 STOPPED = ("tavelo: screen sharing was stopped on the desktop: the readout keeps its last value; start Tavelo "
            "again to measure again")
-REMOVED = ("tavelo: a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "
-           "the remaining monitors again (the desktop may ask in its dialog)")
 ADDED = ("tavelo: a monitor was added: share it too in the screen-sharing dialog to measure on it (until then "
          "Tavelo measures on the monitors shared before)")
 
@@ -127,7 +126,8 @@ class MonitorShared(Case):
     """A monitor plugged in during the session (mutter's virtual monitor),
     then shared in the dialog that follows (the stand-in answers with every
     monitor): the new sharing takes over and measures on both; unplugged,
-    the sharing goes on with the remaining one."""
+    only its stream ends, as KWin ends an output's, and the same sharing
+    goes on with the remaining one: no dialog, nothing to say."""
     portal = False
 
     def test_plugged_in_shared_and_unplugged(self):
@@ -147,16 +147,16 @@ class MonitorShared(Case):
         self.assertMeasures(tavelo, 1920 + 250, 350, "0x100", "(on the monitor added) ")
         self.assertMeasures(tavelo, 1050, 515, "120x33", "(back on the primary) ")
         self.assertEqual(tavelo.errors(), errors, "nothing more to say")
-        # Unplugged again: mutter closes the stand-in's session with its
-        # stream, and the program shares the remaining monitor again (the
-        # stand-in asks nothing).
+        # Unplugged again: its stream ends, the portal session stays.
+        answered = self.session.log("portal-kde").count(" answering ")
         self.session.unplug_monitor(plugged)
-        errors = self.wait_for_message(tavelo, REMOVED)
-        self.assertEqual(errors.strip().splitlines(), [ADDED, REMOVED], errors)
-        self.assertEqual(self.dismiss_alerts(), 1)
+        self.assertTrue(tavelotest.wait_for(lambda: "mutter ended" in self.session.log("portal-kde"), 20, 0.2),
+                        self.session.log("portal-kde"))
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (300, 700, 64, 48, GREEN))
         self.assertMeasures(tavelo, 310, 710, "64x48", "(the monitor unplugged) ")
         self.assertMeasures(tavelo, 1050, 515, "120x33", "(the monitor unplugged) ")
+        self.assertEqual(self.session.log("portal-kde").count(" answering "), answered, "no dialog")
+        self.assertNotIn("session closed", self.session.log("portal-kde").split("mutter ended")[-1])
         self.assertEqual(tavelo.errors(), errors, "nothing more to say")
         self.close_cleanly(tavelo)
 

@@ -10,8 +10,11 @@ CreateSession / SelectSources / Start answered through Request objects and
 their Response signals, sessions closed on Session.Close, when the client
 leaves the bus, and when the compositor ends the streams. The streams are
 real: mutter's own org.gnome.Mutter.ScreenCast records them (real pixels,
-cursor metadata); their properties are the ones KDE's portal gives
-(xdg-desktop-portal-kde, src/screencasting.cpp):
+cursor metadata), each monitor in a mutter session of its own, so that a
+monitor unplugged ends only its own stream, as KWin ends an output's stream
+when the output goes; the portal session, as KDE's (src/screencast.cpp,
+streamClosed), ends only with its last stream. Their properties are the
+ones KDE's portal gives (xdg-desktop-portal-kde, src/screencasting.cpp):
   a monitor          position, size, source_type 1, mapping_id (the output's
                      name, which is also its name in XWayland's RandR)
   "Share full Workspace" / "Share region"
@@ -100,7 +103,7 @@ class Session:
     def __init__(self, portal, sender, path):
         self.portal, self.sender, self.path = portal, sender, path
         self.options = {}
-        self.mutter = None  # mutter's screen-cast session
+        self.mutters = []  # mutter's screen-cast sessions: one a monitor
         self.subscriptions = []
         self.registration = portal.bus.register_object(path, INTERFACES.lookup_interface(SESSION),
                                                        portal.on_call, portal.on_property, None)
@@ -111,12 +114,12 @@ class Session:
         for sub in self.subscriptions:
             self.portal.bus.signal_unsubscribe(sub)
         self.subscriptions = []
-        if self.mutter:
+        for mutter in self.mutters:
             try:
-                self.portal.mutter_call(self.mutter, MUTTER_SC + ".Session", "Stop")
+                self.portal.mutter_call(mutter, MUTTER_SC + ".Session", "Stop")
             except GLib.Error:
                 pass  # mutter closed it already
-            self.mutter = None
+        self.mutters = []
         self.portal.bus.unregister_object(self.registration)
         self.registration = None
         self.portal.sessions.pop(self.path, None)
@@ -279,18 +282,23 @@ class Portal:
             names[(int(m.group(4)), int(m.group(5)), int(m.group(2)), int(m.group(3)))] = m.group(1)
         return names
 
+    def new_mutter_session(self, session):
+        path = self.mutter_call(MUTTER_SC_PATH, MUTTER_SC, "CreateSession", GLib.Variant("(a{sv})", ({},)),
+                                "(o)").unpack()[0]
+        session.mutters.append(path)
+        return path
+
     def start_streams(self, session, answer, respond):
         mode = GLib.Variant("u", MUTTER_CURSOR_MODE[session.options.get("cursor_mode", 1)])
         try:
-            session.mutter = self.mutter_call(MUTTER_SC_PATH, MUTTER_SC, "CreateSession",
-                                              GLib.Variant("(a{sv})", ({},)), "(o)").unpack()[0]
             recordings = []  # (mutter stream path, properties)
             monitors = self.layout()
             if answer == "monitors":
                 names = self.output_names(dict(os.environ))
                 # The primary last: a client must not take the first stream for it.
                 for connector, x, y, w, h, _ in sorted(monitors, key=lambda m: m[5]):
-                    stream = self.mutter_call(session.mutter, MUTTER_SC + ".Session", "RecordMonitor",
+                    stream = self.mutter_call(self.new_mutter_session(session), MUTTER_SC + ".Session",
+                                              "RecordMonitor",
                                               GLib.Variant("(sa{sv})", (connector, {"cursor-mode": mode})),
                                               "(o)").unpack()[0]
                     recordings.append((stream, {
@@ -304,14 +312,15 @@ class Portal:
                 bottom = max(m[2] + m[4] for m in monitors)
                 x, y, w, h = ((left, top, right - left, bottom - top) if answer == "workspace"
                               else (left + 100, top + 100, 800, 600))
-                stream = self.mutter_call(session.mutter, MUTTER_SC + ".Session", "RecordArea",
+                stream = self.mutter_call(self.new_mutter_session(session), MUTTER_SC + ".Session", "RecordArea",
                                           GLib.Variant("(iiiia{sv})", (x, y, w, h, {"cursor-mode": mode})),
                                           "(o)").unpack()[0]
                 recordings.append((stream, {"size": GLib.Variant("(ii)", (w, h)),
                                             "source_type": GLib.Variant("u", MONITOR)}))
             elif answer == "virtual":
-                stream = self.mutter_call(session.mutter, MUTTER_SC + ".Session", "RecordVirtual",
-                                          GLib.Variant("(a{sv})", ({"cursor-mode": mode},)), "(o)").unpack()[0]
+                stream = self.mutter_call(self.new_mutter_session(session), MUTTER_SC + ".Session",
+                                          "RecordVirtual", GLib.Variant("(a{sv})", ({"cursor-mode": mode},)),
+                                          "(o)").unpack()[0]
                 recordings.append((stream, {"size": GLib.Variant("(ii)", (1920, 1080)),
                                             "source_type": GLib.Variant("u", VIRTUAL),
                                             "mapping_id": GLib.Variant("s", "Virtual-Virtual")}))
@@ -337,19 +346,25 @@ class Portal:
             log("streams", [(n, {k: v.unpack() for k, v in p.items()}) for n, p in streams])
             respond(0, results)
 
-        def closed(*_):
-            log("mutter ended", session.mutter)
-            session.mutter = None
-            session.close(True)
+        def closed(bus, _sender, mutter, *_):
+            # One stream ended (its monitor went): the session goes on with
+            # the others, and ends with the last.
+            log("mutter ended", mutter)
+            if mutter in session.mutters:
+                session.mutters.remove(mutter)
+            if not session.mutters:
+                session.close(True)
 
         for stream, _ in recordings:
             session.subscriptions.append(self.bus.signal_subscribe(
                 MUTTER_SC, MUTTER_SC + ".Stream", "PipeWireStreamAdded", stream, None,
                 Gio.DBusSignalFlags.NONE, added))
-        session.subscriptions.append(self.bus.signal_subscribe(
-            MUTTER_SC, MUTTER_SC + ".Session", "Closed", session.mutter, None, Gio.DBusSignalFlags.NONE, closed))
+        for mutter in session.mutters:
+            session.subscriptions.append(self.bus.signal_subscribe(
+                MUTTER_SC, MUTTER_SC + ".Session", "Closed", mutter, None, Gio.DBusSignalFlags.NONE, closed))
         try:
-            self.mutter_call(session.mutter, MUTTER_SC + ".Session", "Start")
+            for mutter in list(session.mutters):
+                self.mutter_call(mutter, MUTTER_SC + ".Session", "Start")
         except GLib.Error as e:
             log("mutter did not start the streams:", e.message)
             respond(2, {})

@@ -220,6 +220,7 @@ static TStreams* NewStreams(TSession Session) {
   S->OnSizeChanged = [Session](int, int, int) { Tell(TEvent::TKind::Resized, Session); };
   S->OnEnded = [Session](const std::string& Why) { Tell(TEvent::TKind::StreamsFailed, Session, Why); };
   S->OnGone = [Session] { Tell(TEvent::TKind::StreamsGone, Session); };
+  S->OnStreamGone = [Session](int Stream) { Tell(TEvent::TKind::StreamGone, Session, "", Stream); };
   S->OnNoFrameYet = [](int) { RepaintOwnWindows(); };
   S->OnSlowStart = [](int Seconds) {
     vcl::Warn("the screen cast has not started after %d seconds; measuring begins once it does", Seconds);
@@ -255,7 +256,9 @@ static void OnPixelsStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   TStreamFacts Pixels = FactsOf(Streams);
   std::vector<int> Match =
       screencast::MatchMonitors(C.Map.Streams(), C.MonitorIds, Pixels.Geometry, Pixels.MappingIds);
-  bool Matched = std::count(Match.begin(), Match.end(), -1) == 0;
+  bool Matched = true;  // every monitor still shown
+  for (std::size_t I = 0; I < Match.size(); ++I)
+    if (Match[I] < 0 && !C.Map.Streams()[I].Gone) Matched = false;
   if (!Matched) {
     close(Fd);
   } else {
@@ -366,6 +369,11 @@ static void Perform() {
         break;
       case K::Remap:
         if (C.Streams) MapPrimary(false, true);
+        break;
+      case K::Drop:
+        if (!C.Streams) break;
+        C.Map.Drop(A.Stream);
+        MapPrimary(false, true);
         break;
       case K::SaveToken:
         screencast::SaveToken(A.Text);

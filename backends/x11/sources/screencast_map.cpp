@@ -18,11 +18,13 @@ int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<s
                 const TXPrimary& P) {
   if (!P.Name.empty())
     for (std::size_t I = 0; I < MappingIds.size() && I < Streams.size(); ++I)
-      if (MappingIds[I] == P.Name) return static_cast<int>(I);
-  if (P.Width <= 0 || P.Height <= 0 || Streams.empty()) return -1;
+      if (MappingIds[I] == P.Name && !Streams[I].Gone) return static_cast<int>(I);
+  auto First = std::find_if(Streams.begin(), Streams.end(), [](const TStreamGeometry& S) { return !S.Gone; });
+  if (P.Width <= 0 || P.Height <= 0 || First == Streams.end()) return -1;
   // The logical layout's extent, to scale the X root's rectangle by.
-  long long Left = Streams[0].X, Top = Streams[0].Y, Right = Left;
+  long long Left = First->X, Top = First->Y, Right = Left;
   for (const TStreamGeometry& S : Streams) {
+    if (S.Gone) continue;
     Left = std::min<long long>(Left, S.X);
     Top = std::min<long long>(Top, S.Y);
     Right = std::max<long long>(Right, static_cast<long long>(S.X) + S.Width);
@@ -36,6 +38,7 @@ int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<s
     if (R.Den <= 0 || R.Num <= 0) continue;
     for (std::size_t I = 0; I < Streams.size(); ++I) {
       const TStreamGeometry& S = Streams[I];
+      if (S.Gone) continue;
       // The root's origin is the layout's top-left corner.
       long long X = Left + P.X * R.Num / R.Den, Y = Top + P.Y * R.Num / R.Den;
       long long W = P.Width * R.Num / R.Den, H = P.Height * R.Num / R.Den;
@@ -54,6 +57,7 @@ bool PlaceOnX(std::vector<TStreamGeometry>& Streams, const std::vector<std::stri
   std::vector<int> Of(Streams.size(), -1);
   std::vector<bool> Taken(Monitors.size(), false);
   for (std::size_t S = 0; S < Streams.size(); ++S) {
+    if (Streams[S].Gone) continue;
     std::string Id = IdAt(MappingIds, S);
     for (std::size_t M = 0; M < Monitors.size() && Of[S] < 0; ++M) {
       bool Same = !Id.empty() ? Monitors[M].Name == Id
@@ -64,12 +68,13 @@ bool PlaceOnX(std::vector<TStreamGeometry>& Streams, const std::vector<std::stri
   }
   // A size shared by two monitors leaves which is which open.
   for (std::size_t S = 0; S < Streams.size(); ++S)
-    if (IdAt(MappingIds, S).empty())
+    if (IdAt(MappingIds, S).empty() && !Streams[S].Gone)
       for (std::size_t M = 0; M < Monitors.size(); ++M)
         if (static_cast<int>(M) != Of[S] && Monitors[M].Width == Streams[S].Width &&
             Monitors[M].Height == Streams[S].Height)
           return false;
   for (std::size_t S = 0; S < Streams.size(); ++S) {
+    if (Streams[S].Gone) continue;
     const TXMonitor& M = Monitors[Of[S]];
     if (M.Width <= 0 || M.Height <= 0) return false;
     Streams[S].X = static_cast<int>(FloorDiv(static_cast<long long>(M.X) * Streams[S].Width, M.Width));
@@ -86,6 +91,7 @@ std::vector<int> MatchMonitors(const std::vector<TStreamGeometry>& From, const s
     return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height;
   };
   for (std::size_t F = 0; F < From.size(); ++F) {
+    if (From[F].Gone) continue;
     std::string Id = IdAt(FromIds, F);
     for (std::size_t T = 0; T < To.size() && Match[F] < 0; ++T) {
       if (Taken[T]) continue;
@@ -106,12 +112,21 @@ void TScreenMap::SetStreams(std::vector<TStreamGeometry> Streams, int Primary) {
     FPrimary = Primary;
     return;
   }
-  FPrimary = FStreams.empty() ? -1 : 0;
-  for (int I = 0; I < static_cast<int>(FStreams.size()); ++I)
+  FPrimary = -1;
+  for (int I = 0; I < static_cast<int>(FStreams.size()); ++I) {
+    if (FStreams[I].Gone) continue;
+    if (FPrimary < 0) FPrimary = I;
     if (FStreams[I].X == 0 && FStreams[I].Y == 0) {
       FPrimary = I;
       break;
     }
+  }
+}
+
+void TScreenMap::Drop(int Stream) {
+  if (Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return;
+  FStreams[Stream].Gone = true;
+  if (Stream == FPrimary) SetStreams(std::move(FStreams));
 }
 
 void TScreenMap::SetFrameSize(int Stream, int Width, int Height) {
@@ -148,6 +163,7 @@ bool TScreenMap::Contains(int Stream, int ScreenX, int ScreenY) const {
   if (FPrimary < 0 || Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return false;
   if (!Reasonable(ScreenX) || !Reasonable(ScreenY)) return false;
   const TStreamGeometry& S = FStreams[Stream];
+  if (S.Gone) return false;
   long long UX = Unit(true), UY = Unit(false), LX = LogicalX(ScreenX), LY = LogicalY(ScreenY);
   return LX >= S.X * UX && LX < (static_cast<long long>(S.X) + S.Width) * UX && LY >= S.Y * UY &&
          LY < (static_cast<long long>(S.Y) + S.Height) * UY;
@@ -171,6 +187,7 @@ bool TScreenMap::ToScreen(int Stream, int FrameX, int FrameY, POINT& P) const {
   if (FPrimary < 0 || Stream < 0 || Stream >= static_cast<int>(FStreams.size())) return false;
   const TStreamGeometry& S = FStreams[Stream];
   const TStreamGeometry& Pr = FStreams[FPrimary];
+  if (S.Gone) return false;
   if (S.FrameWidth <= 0 || S.FrameHeight <= 0 || S.Width <= 0 || S.Height <= 0) return false;
   if (Pr.Width <= 0 || Pr.Height <= 0) return false;
   if (FrameX < 0 || FrameY < 0 || FrameX >= S.FrameWidth || FrameY >= S.FrameHeight) return false;

@@ -24,6 +24,7 @@ struct TStreamGeometry {
   int X = 0, Y = 0;                     // the monitor's logical position
   int Width = 0, Height = 0;            // and its logical size
   int FrameWidth = 0, FrameHeight = 0;  // the frames' size in pixels; 0 until known
+  bool Gone = false;                    // its monitor went, the session kept (TScreenMap::Drop)
 };
 
 // A frame pixel of one stream.
@@ -44,7 +45,7 @@ struct TXPrimary {
 // name (KDE names streams so); else the one whose logical rectangle is the
 // output's, scaled by the logical layout's size over the X root's (GNOME
 // may give XWayland a layout scaled from the logical one), or unscaled.
-// -1 when none is.
+// -1 when none is. Streams gone take no part here, nor below.
 int FindPrimary(const std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
                 const TXPrimary& Primary);
 
@@ -77,6 +78,10 @@ class TScreenMap {
   // fallback, the stream at the desktop's logical origin, or else the first.
   void SetStreams(std::vector<TStreamGeometry> Streams, int Primary = -1);
   void SetFrameSize(int Stream, int Width, int Height);
+  // A stream whose monitor went while the session goes on: no screen point
+  // maps to it any more, and it is never the primary. The others keep
+  // their numbers.
+  void Drop(int Stream);
   const std::vector<TStreamGeometry>& Streams() const { return FStreams; }
   int Primary() const { return FPrimary; }
 

@@ -9,10 +9,11 @@ using TDo = TAction::TKind;
 
 std::ostream& operator<<(std::ostream& Out, const TAction& A) {
   static const char* const Names[] = {"Begin", "End", "KeepFrames", "Activate", "Remap",
-                                      "SaveToken", "DeleteToken", "Warn", "Alert", "Adopt"};
+                                      "SaveToken", "DeleteToken", "Warn", "Alert", "Adopt", "Drop"};
   static const char* const Sessions[] = {"(pointer", "(pixels", "(added"};
   Out << Names[static_cast<int>(A.Kind)] << Sessions[static_cast<int>(A.Session)];
   if (A.Kind == TDo::KeepFrames || A.Kind == TDo::Activate) Out << (A.Flag ? ", on" : ", off");
+  if (A.Stream >= 0) Out << ", stream " << A.Stream;
   if (!A.Text.empty()) Out << ", \"" << A.Text << '"';
   return Out << ')';
 }
@@ -199,6 +200,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         FAnsweredAt = E.Now;
         FShared = E.Streams;
         FXMonitors = E.Monitors;
+        FDropped = 0;
         if (E.Streams > 1) {
           FPixels = TPixels::Watching;
           FStarvingSince = FStillSince = -1;
@@ -251,6 +253,15 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       Ended(E.Session, E.Now, Out);
       break;
 
+    case TKind::StreamGone:
+      // The session goes on without that monitor (KWin, KDE's portal). Of
+      // the pixel session only the same monitor's stream goes with it.
+      if (Pixels || !Measuring()) break;
+      ++FDropped;
+      Out.push_back(Do(TDo::Drop));
+      Out.back().Stream = E.Streams;
+      break;
+
     case TKind::StreamsFailed:
       if (Pixels) {
         if (PixelSession()) PixelsFallBack("its stream failed: " + E.Text, Out);
@@ -273,9 +284,9 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
     case TKind::OutputsChanged: {
       FOutputsChangedAt = E.Now;
       if (E.Monitors > 0) FXNow = E.Monitors;
-      // Against the monitors when the person last chose: a layout passing
-      // through fewer on its way is no addition.
-      bool Added = FXMonitors >= 0 && E.Monitors > FXMonitors && E.Monitors > FShared;
+      // Against the monitors when the person last chose, less those dropped
+      // since: a layout passing through fewer on its way is no addition.
+      bool Added = FXMonitors >= 0 && E.Monitors > FXMonitors - FDropped && E.Monitors > FShared - FDropped;
       if (FResuming && (FPhase == TPhase::Asking || FPhase == TPhase::Waiting)) SayIfMonitorRemoved(Out);
       if (FDecideBy >= 0) {
         Resume("the display changed", Out);

@@ -26,7 +26,10 @@
 //   takes over, and a refusal leaves the old sharing as it was. A shared
 //   monitor removed ends the session on GNOME (mutter closes a session when
 //   one of its streams closes): it is resumed, and one alert says why the
-//   dialog may come.
+//   dialog may come. Where the session outlives one of its streams (KWin
+//   ends an output's stream when the output goes, and KDE's portal closes
+//   a session only with its last stream), that monitor is dropped and the
+//   others measure on, with nothing to ask or say.
 // - With several monitors the pixels come from a second session without the
 //   pointer only where the first one's streams starve (docs/DESIGN.md,
 //   "Several monitors, two sessions", says why): frames are awaited while
@@ -60,6 +63,7 @@ struct TEvent {
     Failed,          // the handshake failed or was refused; Text: a line for the person
     Closed,          // the desktop closed the session
     StreamsGone,     // the streams' producer went away (their nodes ended)
+    StreamGone,      // one stream of several ended, the others go on; Streams: its index
     StreamsFailed,   // the streams failed (PipeWire lost, a format); Text: why
     Resized,         // a stream's frame size changed after its first frame
     OutputsChanged,  // X's outputs (monitors, primary, layout) changed; Monitors: how many
@@ -92,11 +96,13 @@ struct TAction {
     Alert,        // what the person must act on (Text)
     Adopt,        // the answered Added session becomes the first session (its
                   // streams connect, and Answered comes for the first session)
+    Drop,         // the first session's stream Stream shows a monitor no more
   };
   TKind Kind;
   TSession Session = TSession::Pointer;
   std::string Text;
   bool Flag = false;
+  int Stream = -1;
   bool operator==(const TAction&) const = default;
 };
 std::ostream& operator<<(std::ostream& Out, const TAction& A);
@@ -187,8 +193,9 @@ class TSharing {
   // or frames are awaited), and how many pointer-only buffers had come then.
   long long FStillSince = -1;
   long FPointerOnlyStill = 0;
-  // Monitors shared, and X's monitors, when the person last chose (-1: not yet).
-  int FShared = 0, FXMonitors = -1;
+  // Monitors shared, and X's monitors, when the person last chose (-1: not
+  // yet), and how many of those shared were dropped since.
+  int FShared = 0, FXMonitors = -1, FDropped = 0;
   // X's monitors at their last change (0: not known), and whether this
   // resume has said that a shared monitor was removed.
   int FXNow = 0;

@@ -50,6 +50,7 @@ struct TStreams::TImpl {
   int ListedSeq = -1;
   std::vector<std::uint32_t> Nodes;
   std::vector<std::string> Serials;  // each node's object serial, once listed
+  std::vector<bool> Dropped;         // each node's producer went away
   std::vector<std::unique_ptr<TStream>> Streams;
   bool Failed = false;
   bool KeepFrames = true;
@@ -67,6 +68,18 @@ struct TStreams::TImpl {
     if (Failed) return;
     Failed = true;
     if (Self->OnGone) Self->OnGone();
+  }
+  // Node N's producer went away: the end of the streams with the last one.
+  void StreamGone(std::size_t N) {
+    if (Failed || N >= Dropped.size() || Dropped[N]) return;
+    Dropped[N] = true;
+    if (N < Streams.size()) {
+      Streams[N]->HasFrame = false;
+      Streams[N]->Copy.clear();
+      Streams[N]->Copy.shrink_to_fit();
+    }
+    if (std::count(Dropped.begin(), Dropped.end(), false) == 0) return Gone();
+    if (Self->OnStreamGone) Self->OnStreamGone(static_cast<int>(N));
   }
 };
 
@@ -174,7 +187,7 @@ static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, c
   if (State == PW_STREAM_STATE_ERROR)
     S.Owner->Fail(std::string("the screen cast failed: ") + (Error ? Error : "no reason given"));
   else if (State == PW_STREAM_STATE_UNCONNECTED && S.Streaming)
-    S.Owner->Gone();
+    S.Owner->StreamGone(static_cast<std::size_t>(S.Index));
 }
 
 // Only the buffers are taken here; what they hold is used once the
@@ -228,7 +241,7 @@ static void TakeBatch(TStream& S) {
   I.Frames += Plan.Frames;
   I.PointerOnly += Plan.PointerOnly;
   I.Corrupted += Plan.Corrupted;
-  if (Plan.Frame >= 0 && I.KeepFrames) {
+  if (Plan.Frame >= 0 && I.KeepFrames && !I.Dropped[static_cast<std::size_t>(S.Index)]) {
     const spa_data& D = S.Batch[Plan.Frame]->buffer->datas[0];
     const auto* From = static_cast<const std::uint8_t*>(D.data) + Plan.Span.Offset;
     std::size_t Bytes = static_cast<std::size_t>(Plan.Span.Stride) * (H - 1) + static_cast<std::size_t>(W) * 4;
@@ -274,12 +287,12 @@ static void OnGlobal(void* Data, uint32_t Id, uint32_t, const char* Type, uint32
 }
 
 // A shared monitor's node removed: its producer went away (mutter ended the
-// stream, as when the person stops sharing; the stream itself may stay
-// "paused" and say nothing).
+// stream, as when the person stops sharing, or KWin that of an output
+// unplugged; the stream itself may stay "paused" and say nothing).
 static void OnGlobalRemove(void* Data, uint32_t Id) {
   auto& I = *static_cast<TStreams::TImpl*>(Data);
-  for (std::uint32_t Node : I.Nodes)
-    if (Node == Id) I.Gone();
+  for (std::size_t N = 0; N < I.Nodes.size(); ++N)
+    if (I.Nodes[N] == Id) I.StreamGone(N);
 }
 
 static const pw_registry_events RegistryEvents = [] {
@@ -406,6 +419,7 @@ bool TStreams::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
 
   I.Nodes = Nodes;
   I.Serials.assign(Nodes.size(), "");
+  I.Dropped.assign(Nodes.size(), false);
   I.Registry = pw_core_get_registry(I.Core, PW_VERSION_REGISTRY, 0);
   if (!I.Registry) {
     I.Fail("could not list PipeWire's objects");

@@ -35,10 +35,13 @@ class TStreams {
   // Not every stream has started this many seconds after Connect.
   std::function<void(int Seconds)> OnSlowStart;
   // Called at most once, either: the streams failed (OnEnded: PipeWire
-  // lost, a format we cannot read), or their producer went away (OnGone: a
-  // stream's node was removed, or the stream was disconnected).
+  // lost, a format we cannot read), or their producer went away (OnGone:
+  // the last stream's node was removed, or it was disconnected).
   std::function<void(const std::string& Why)> OnEnded;
   std::function<void()> OnGone;
+  // One stream's producer went away while others go on (its monitor went,
+  // and the compositor keeps the session): it gives nothing more.
+  std::function<void(int Stream)> OnStreamGone;
 
   TStreams();
   ~TStreams();
