@@ -759,15 +759,24 @@ class Case(unittest.TestCase):
         return len(shown or [])
 
     def share_first_monitor(self):
-        """The person shares the first monitor in the portal's dialog (a
-        Wayland window, out of X's sight), by keyboard: its row, then Share
-        (Alt+S). GNOME 43's dialog has the focus on its buttons first, 48's
-        on the monitor list."""
+        self.share_monitors(1)
+
+    def share_monitors(self, count):
+        """The person shares the first count monitors in the portal's dialog
+        (a Wayland window, out of X's sight), by keyboard, then Share
+        (Alt+S). GNOME 43's dialog has the focus on its buttons first, then
+        a list of rows (Space picks the first, Shift+Down extends the
+        choice). 48's picks a lone monitor itself; with several, Tab goes
+        from "Remember this selection" to each monitor's toggle button in
+        turn (seen in pictures of the dialog)."""
         version = subprocess.run(["mutter", "--version"], env=self.session.env, capture_output=True,
                                  text=True, timeout=20).stdout
-        tab, space, alt, s = 0xff09, 0x20, 0xffe9, 0x73
+        tab, space, alt, s, shift, down = 0xff09, 0x20, 0xffe9, 0x73, 0xffe1, 0xff54
         major = int(re.search(r"mutter (\d+)", version).group(1))
-        steps = [(tab,), (tab,), (space,)] if major <= 43 else [(space,)]
+        if major <= 43:
+            steps = [(tab,), (tab,), (space,)] + [(shift, down)] * (count - 1)
+        else:
+            steps = [(space,)] + ([(tab,), (space,)] * count if count > 1 else [])
         for step in steps + [(alt, s)]:
             self.pointer.keys(*step)
             time.sleep(0.5)

@@ -97,6 +97,34 @@ class MonitorAdded(Case):
         self.close_cleanly(tavelo)
 
 
+class MonitorAddedShared(Case):
+    def test_shared_with_the_monitors_before(self):
+        """The person shares the monitor shared before and the new one
+        together in GNOME's dialog: the new sharing replaces the old one and
+        measures on both, with nothing more to say."""
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE))
+        tavelo = self.start_tavelo()
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
+        first = self.session.portal_sessions()
+        self.session.plug_monitor("1280x1024")
+        errors = self.wait_for_message(tavelo, ADDED)
+        self.assertEqual(self.dismiss_alerts(), 1)
+        self.assertTrue(tavelotest.wait_for(lambda: len(self.session.portal_sessions()) == 2, 20, 0.2),
+                        self.session.portal_sessions())
+        time.sleep(2.0)  # the dialog shows
+        self.share_monitors(2)
+        self.assertTrue(tavelotest.wait_for(
+            lambda: (lambda now: len(now) == 1 and now != first)(self.session.portal_sessions()), 20, 0.2),
+            "the new sharing replaces the old: %s" % self.session.portal_sessions())
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1920 + 200, 300, 200, 100, GREEN))
+        # As on the second monitor from the start: the height from its own
+        # frame, the width only up to the primary's edge.
+        self.assertMeasures(tavelo, 1920 + 250, 350, "0x100", "(on the monitor added) ")
+        self.assertMeasures(tavelo, 1050, 515, "120x33", "(back on the primary) ")
+        self.assertEqual(tavelo.errors(), errors, "nothing more to say")
+        self.close_cleanly(tavelo)
+
+
 class MonitorRemoved(Case):
     """A shared monitor unplugged: mutter ends the whole sharing (it closes a
     session when one of its streams closes), and GNOME's portal cannot
