@@ -209,13 +209,13 @@ class Session:
                       GLib.Variant("(s)", (name,)), "(b)")
         return r.unpack()[0]
 
-    def grant_screencast(self, token="0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22", monitors=1, plugged=0):
-        """Pre-seeds the portal's permission for all virtual monitors (the
-        session's first, then plugged of plug_monitor), as a user's earlier
-        "Share" would have left it; returns the restore token."""
+    def grant_screencast(self, token="0e6d1c3a-7a1b-4f7e-9c2d-5b8e0f4a1d22", monitors=1, plugged=0, first=0):
+        """Pre-seeds the portal's permission for the virtual monitors (the
+        session's from the first on, then plugged of plug_monitor), as a
+        user's earlier "Share" would have left it; returns the restore token."""
         # The portal knows a monitor by vendor, product and serial; mutter
         # numbers RecordVirtual's monitors from 1 (meta-screen-cast-virtual-stream-src.c).
-        ids = (["MetaVendor:MetaVirtualMonitor:0x%02x" % i for i in range(monitors)] +
+        ids = (["MetaVendor:MetaVirtualMonitor:0x%02x" % i for i in range(first, monitors)] +
                ["MetaVendor:Virtual remote monitor:0x%06x" % (i + 1) for i in range(plugged)])
         streams = [(GLib.Variant("u", 0).unpack(), 1, GLib.Variant("s", i)) for i in ids]
         data = GLib.Variant("(suv)", ("GNOME", 1, GLib.Variant("(xxa(uuv))", (0, 0, streams))))

@@ -435,6 +435,41 @@ const TPlaceCase PlaceCases[] = {
      {{1280, 0}, {0, 0}}},
 };
 
+// A monitor in a person's words: the display settings' name, matched by
+// place, else X's name where it is the desktop's own, with size and place.
+struct TDescribeCase {
+  const char* Name;
+  std::vector<TXMonitor> Monitors;
+  std::vector<screencast::TDesktopMonitor> Desktop;
+  std::size_t Index;
+  const char* Expected;
+};
+
+const std::vector<TXMonitor> TwoXWayland{{"XWAYLAND0", 1280, 0, 1920, 1080}, {"XWAYLAND1", 0, 0, 1280, 1024}};
+
+const TDescribeCase DescribeCases[] = {
+    {"desktop_name_by_place", TwoXWayland, {{"Dell 27\"", 0, 0}, {"Built-in display", -1280, 0}}, 0,
+     "Dell 27\", 1920x1080 at 1280,0"},
+    {"the_other_by_place", TwoXWayland, {{"Dell 27\"", 0, 0}, {"Built-in display", -1280, 0}}, 1,
+     "Built-in display, 1280x1024 at 0,0"},
+    // XWayland's root scaled from the logical layout: the order stays.
+    {"scaled_layouts_keep_the_order", TwoXWayland, {{"Right", 640, 0}, {"Left", 0, 0}}, 0, "Right, 1920x1080 at 1280,0"},
+    {"counts_differ_no_desktop_name", TwoXWayland, {{"Dell 27\"", 0, 0}}, 0, "1920x1080 at 1280,0"},
+    {"kwin_gives_x_its_output_names", {{"DP-1", 0, 0, 2560, 1440}}, {}, 0, "DP-1, 2560x1440 at 0,0"},
+    {"an_empty_desktop_name_leaves_x_s", {{"HDMI-1", 0, 0, 800, 600}}, {{"", 0, 0}}, 0, "HDMI-1, 800x600 at 0,0"},
+    {"out_of_range", TwoXWayland, {}, 5, ""},
+};
+
+class Describe : public testing::TestWithParam<TDescribeCase> {};
+
+TEST_P(Describe, NamesAMonitorAsTheDisplaySettingsDo) {
+  const TDescribeCase& C = GetParam();
+  EXPECT_EQ(screencast::DescribeMonitor(C.Monitors, C.Index, C.Desktop), C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Describe, testing::ValuesIn(DescribeCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
 class PlaceOnX : public testing::TestWithParam<TPlaceCase> {};
 
 TEST_P(PlaceOnX, StreamsFollowTheirMonitors) {

@@ -19,6 +19,9 @@ GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
 # A laptop panel left of the external monitor the user made primary.
 LEFT_PANEL = (("Meta-1", 0, 0, False), ("Meta-0", 1280, 0, True))
 PRIMARY_LEFT = (("Meta-0", 0, 0, True), ("Meta-1", 1920, 0, False))
+NOT_SHARED = ("tavelo: the primary monitor set in the display settings (MetaVendor, 1920x1080 at 1280,0) is not "
+              "among the shared ones: the monitor at the desktop's top-left corner counts as the primary; share the "
+              "primary too to measure on it")
 ENDED = re.compile(r"ended|not allowed|start Tavelo again")
 
 
@@ -40,6 +43,26 @@ class PrimaryNotAtOrigin(Case):
             with self.subTest(name):
                 self.assertMeasures(tavelo, x, y, expected)
         self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+
+class PrimaryNotShared(Case):
+    """Only the monitor beside the primary shared: one alert names the
+    primary as the display settings do, and the shared monitor is measured
+    with its own corner as the origin."""
+    monitors = ("1920x1080", "1280x1024")
+    arrangement = LEFT_PANEL
+    grant = False
+
+    def test_said_and_the_shared_one_measured(self):
+        self.session.seed_restore_token(self.session.grant_screencast(monitors=2, first=1))
+        self.scene.show(GREY, (200, 300, 200, 100, GREEN))
+        tavelo = self.start_tavelo()
+        errors = self.wait_for_message(tavelo, NOT_SHARED)
+        self.assertEqual(errors.strip().splitlines(), [NOT_SHARED], errors)
+        self.assertEqual(self.dismiss_alerts(), 1)
+        self.assertMeasures(tavelo, 250, 350, "200x100")
+        self.assertEqual(tavelo.errors(), errors, "one alert only")
         self.close_cleanly(tavelo)
 
 

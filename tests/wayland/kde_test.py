@@ -29,8 +29,9 @@ WHOLE_MONITORS = re.compile(r"whole monitor")
 SECOND_SHARING = re.compile(r"second screen sharing")
 STOPPED = ("tavelo: screen sharing was stopped on the desktop: the readout keeps its last value; start Tavelo "
            "again to measure again")
-ADDED = ("tavelo: a monitor was added: share it too in the screen-sharing dialog to measure on it (until then "
-         "Tavelo measures on the monitors shared before)")
+# Named as GNOME's display settings name mutter's virtual monitors, with its size and place.
+ADDED = ("tavelo: a monitor was added (MetaVendor, 1280x1024 at 1920,0): share it too in the screen-sharing "
+         "dialog to measure on it (until then Tavelo measures on the monitors shared before)")
 
 
 class KdePortal(Case):

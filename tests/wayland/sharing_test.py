@@ -41,8 +41,9 @@ class PersonStops(Case):
         self.close_cleanly(tavelo)
 
 
-ADDED = ("tavelo: a monitor was added: share it too in the screen-sharing dialog to measure on it (until then "
-         "Tavelo measures on the monitors shared before)")
+# Named as GNOME's display settings name mutter's virtual monitors, with its size and place.
+ADDED = ("tavelo: a monitor was added (MetaVendor, 1280x1024 at 1920,0): share it too in the screen-sharing "
+         "dialog to measure on it (until then Tavelo measures on the monitors shared before)")
 NOT_ADDED = ("tavelo: the monitor added is not measured: screen sharing was not allowed (the dialog was "
              "cancelled); the monitors shared before still are")
 REMOVED = ("tavelo: a shared monitor was removed, and the desktop ended the screen sharing with it: Tavelo shares "

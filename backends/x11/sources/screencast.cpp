@@ -26,10 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "backends/x11/sources/screencast_displays.h"
 #include "backends/x11/sources/screencast_map.h"
 #include "backends/x11/sources/screencast_portal.h"
 #include "backends/x11/sources/screencast_sharing.h"
@@ -73,6 +75,12 @@ struct TScreenCast {
   int AddedFd = -1;
   std::vector<TPortalStream> AddedStreams;
   screencast::TPointerTracker Tracker;
+  // The desktop's names for its monitors; X's monitors when the person last
+  // chose; since when a change of X's outputs waits for the names that go
+  // with it (-1: none waits).
+  std::unique_ptr<screencast::TDesktopDisplays> Displays;
+  std::vector<screencast::TXMonitor> ChosenWith;
+  long long OutputsWaitSince = -1;
   // The newest pointer position from the streams, and whether it waits for
   // the hook (a waiting one is replaced by a newer one).
   bool PointerKnown = false, MovementWaiting = false;
@@ -87,6 +95,10 @@ struct TScreenCast {
 };
 
 static TScreenCast Cast;
+
+// A change of X's outputs waits at most this long for the desktop's names
+// of the monitors it brought.
+static const long long NamesWaitNs = 300000000;
 
 // A measurement never reads a frame older than one that arrived before it
 // started: reads serve the streams again once they were served longer ago.
@@ -171,6 +183,11 @@ static int XMonitorCount() {
   return static_cast<int>(All.size());
 }
 
+static const std::vector<screencast::TDesktopMonitor>& DesktopNames() {
+  static const std::vector<screencast::TDesktopMonitor> Unnamed;
+  return Cast.Displays ? Cast.Displays->Monitors() : Unnamed;
+}
+
 // The primary among the shared monitors, read again from X: on every start
 // and, with the layout (Relayout), on every change of X's outputs (mutter
 // keeps a stream whose monitor is unchanged when only the primary moves;
@@ -184,13 +201,13 @@ static void MapPrimary(bool SayMissing, bool Relayout) {
   int Shown = screencast::FindPrimary(Streams, C.MonitorIds, Primary);
   C.Map.SetStreams(Streams, Shown);
   C.Tracker.Reset();
-  // Named by its size and place, as the display settings show it (X's
-  // output name, XWAYLAND0, means nothing there).
-  if (SayMissing && Shown < 0 && !Primary.Name.empty())
-    vcl::Alert("the primary monitor set in the display settings (%dx%d at %d,%d) is not among the shared "
-               "ones: the monitor at the desktop's top-left corner counts as the primary; share the primary too to "
-               "measure on it",
-               Primary.Width, Primary.Height, Primary.X, Primary.Y);
+  if (!SayMissing || Shown >= 0 || Primary.Name.empty()) return;
+  std::string Named;
+  for (std::size_t I = 0; I < Monitors.size(); ++I)
+    if (Monitors[I].Name == Primary.Name) Named = screencast::DescribeMonitor(Monitors, I, DesktopNames());
+  vcl::Alert("the primary monitor set in the display settings (%s) is not among the shared ones: the monitor at "
+             "the desktop's top-left corner counts as the primary; share the primary too to measure on it",
+             Named.c_str());
 }
 
 static bool WholeMonitors(const std::vector<TPortalStream>& Streams) {
@@ -235,6 +252,7 @@ static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
     return Tell(TEvent::TKind::NotMonitors);
   }
   auto [Geometry, MappingIds, Nodes] = FactsOf(Streams);
+  XPrimary(&C.ChosenWith);
   C.Map.SetStreams(Geometry);
   C.MonitorIds = MappingIds;
   MapPrimary(true, false);
@@ -413,6 +431,8 @@ static void Perform() {
 static void Open() { screencast::StartPipeWire(); }
 
 static bool Start(std::string&) {
+  Cast.Displays = std::make_unique<screencast::TDesktopDisplays>();
+  Cast.Displays->Open();
   Tell(TEvent::TKind::Start, TSession::Pointer, screencast::ReadToken());
   Perform();
   return true;
@@ -430,10 +450,39 @@ static void Abandon() {
   if (Cast.Portal) Cast.Portal->Abandon();
   if (Cast.PixelPortal) Cast.PixelPortal->Abandon();
   if (Cast.AddedPortal) Cast.AddedPortal->Abandon();
+  if (Cast.Displays) Cast.Displays->Abandon();
 }
 
-// Told only: it may come in the middle of a measurement; the next Read acts.
-static void OutputsChanged() { Tell(TEvent::TKind::OutputsChanged, TSession::Pointer, "", 0, false, XMonitorCount()); }
+// The change told, with the monitors X has now that it did not have when
+// the person last chose, in words (for the dialog that asks for them).
+static void TellOutputsChanged() {
+  TScreenCast& C = Cast;
+  C.OutputsWaitSince = -1;
+  std::vector<screencast::TXMonitor> Now;
+  XPrimary(&Now);
+  std::string Added;
+  for (std::size_t I = 0; I < Now.size(); ++I) {
+    const screencast::TXMonitor& M = Now[I];
+    bool Before = std::any_of(C.ChosenWith.begin(), C.ChosenWith.end(), [&M](const screencast::TXMonitor& W) {
+      return W.Name == M.Name && W.X == M.X && W.Y == M.Y && W.Width == M.Width && W.Height == M.Height;
+    });
+    if (!Before) Added += (Added.empty() ? "" : "; ") + screencast::DescribeMonitor(Now, I, DesktopNames());
+  }
+  Tell(TEvent::TKind::OutputsChanged, TSession::Pointer, Added, 0, false, static_cast<int>(Now.size()));
+}
+
+// Told only: it may come in the middle of a measurement; the next Read acts,
+// once the desktop's names for the monitors are read again (mutter changes
+// its configuration before XWayland shows it), or after NamesWaitNs.
+static void OutputsChanged() {
+  TScreenCast& C = Cast;
+  if (C.Displays) C.Displays->Refresh();
+  if (C.Displays && !C.Displays->Fresh()) {
+    if (C.OutputsWaitSince < 0) C.OutputsWaitSince = Now();
+    return;
+  }
+  TellOutputsChanged();
+}
 
 static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   TScreenCast& C = Cast;
@@ -446,6 +495,16 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
     }
   for (TStreams* S : {C.Streams, C.PixelStreams})
     if (S && S->Fd() >= 0 && Count < Room) Fds[Count++] = {S->Fd(), POLLIN, 0};
+  if (C.Displays && C.Displays->Fd() >= 0 && Count < Room) {
+    Fds[Count++] = {C.Displays->Fd(), C.Displays->Events(), 0};
+    int Bus = C.Displays->TimeoutMs();
+    if (Bus >= 0 && (TimeoutMs < 0 || Bus < TimeoutMs)) TimeoutMs = Bus;
+  }
+  if (C.OutputsWaitSince >= 0) {
+    long long Left = (C.OutputsWaitSince + NamesWaitNs - Now()) / 1000000 + 1;
+    int Ms = Left < 0 ? 0 : static_cast<int>(Left);
+    if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
+  }
   // Woken when the policy has something to decide (a pause, a deadline).
   if (long long Deadline = C.Sharing.Deadline(); Deadline >= 0) {
     long long Left = (Deadline - Now()) / 1000000 + 1;
@@ -487,6 +546,9 @@ static void Read() {
   if (C.Portal) C.Portal->Dispatch();
   if (C.PixelPortal) C.PixelPortal->Dispatch();
   if (C.AddedPortal) C.AddedPortal->Dispatch();
+  if (C.Displays) C.Displays->Dispatch();
+  if (C.OutputsWaitSince >= 0 && (!C.Displays || C.Displays->Fresh() || Now() - C.OutputsWaitSince >= NamesWaitNs))
+    TellOutputsChanged();
   if (C.Streams) {
     ServeStreams();
     if (C.Sharing.AwaitingFirstFrame() && C.Map.Primary() >= 0 && FrameOf(C.Map.Primary()).Data)

@@ -83,6 +83,33 @@ bool PlaceOnX(std::vector<TStreamGeometry>& Streams, const std::vector<std::stri
   return true;
 }
 
+// Indices in the order of place: left to right, then top to bottom.
+template <typename T>
+static std::vector<std::size_t> ByPlace(const std::vector<T>& Items) {
+  std::vector<std::size_t> Order(Items.size());
+  for (std::size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+  std::stable_sort(Order.begin(), Order.end(), [&Items](std::size_t A, std::size_t B) {
+    return std::pair(Items[A].X, Items[A].Y) < std::pair(Items[B].X, Items[B].Y);
+  });
+  return Order;
+}
+
+std::string DescribeMonitor(const std::vector<TXMonitor>& Monitors, std::size_t I,
+                            const std::vector<TDesktopMonitor>& Desktop) {
+  if (I >= Monitors.size()) return "";
+  const TXMonitor& M = Monitors[I];
+  std::string Name;
+  if (Desktop.size() == Monitors.size()) {
+    std::vector<std::size_t> X = ByPlace(Monitors), D = ByPlace(Desktop);
+    for (std::size_t K = 0; K < X.size(); ++K)
+      if (X[K] == I) Name = Desktop[D[K]].Name;
+  }
+  if (Name.empty() && M.Name.rfind("XWAYLAND", 0) != 0) Name = M.Name;
+  std::string Place = std::to_string(M.Width) + "x" + std::to_string(M.Height) + " at " + std::to_string(M.X) + "," +
+                      std::to_string(M.Y);
+  return Name.empty() ? Place : Name + ", " + Place;
+}
+
 std::vector<int> MatchMonitors(const std::vector<TStreamGeometry>& From, const std::vector<std::string>& FromIds,
                                const std::vector<TStreamGeometry>& To, const std::vector<std::string>& ToIds) {
   std::vector<int> Match(From.size(), -1);

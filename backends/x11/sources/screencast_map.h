@@ -65,6 +65,24 @@ struct TXMonitor {
 bool PlaceOnX(std::vector<TStreamGeometry>& Streams, const std::vector<std::string>& MappingIds,
               const std::vector<TXMonitor>& Monitors);
 
+// A monitor as the desktop's display settings name it (GNOME's display-name,
+// from mutter's DisplayConfig) and place it in the desktop's own layout.
+struct TDesktopMonitor {
+  std::string Name;
+  int X = 0, Y = 0;
+};
+
+// X's monitor I in words a person knows it by: its name in the display
+// settings and its size and place in X's pixels ("Dell 27\", 1920x1080 at
+// 0,0"). The desktop's monitors are matched to X's by their order on the
+// screen (left to right, then top to bottom: any scaling between the two
+// layouts keeps it), and only when both have as many; else X's output name
+// serves where it is the desktop's own (KWin gives XWayland its outputs'
+// names; XWayland's own XWAYLAND<n> means nothing to a person); else the
+// size and place alone.
+std::string DescribeMonitor(const std::vector<TXMonitor>& Monitors, std::size_t I,
+                            const std::vector<TDesktopMonitor>& Desktop);
+
 // For each stream of one session, the stream of another session showing the
 // same monitor: the one with the same mapping_id where both give one, else
 // the one with the same logical rectangle; each taken once, -1 where none

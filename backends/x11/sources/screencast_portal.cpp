@@ -49,22 +49,26 @@ void TPortal::Abandon() {
 
 // sd_bus_get_timeout(3): an absolute CLOCK_MONOTONIC time in us, or
 // UINT64_MAX for none.
-int TPortal::TimeoutMs() const {
+int BusTimeoutMs(sd_bus* Bus) {
   std::uint64_t Until = 0;
-  if (!FBus || sd_bus_get_timeout(FBus, &Until) < 0 || Until == UINT64_MAX) return -1;
+  if (!Bus || sd_bus_get_timeout(Bus, &Until) < 0 || Until == UINT64_MAX) return -1;
   timespec T;
   clock_gettime(CLOCK_MONOTONIC, &T);
   std::uint64_t Now = static_cast<std::uint64_t>(T.tv_sec) * 1000000 + static_cast<std::uint64_t>(T.tv_nsec) / 1000;
   return Until <= Now ? 0 : static_cast<int>(std::min<std::uint64_t>((Until - Now + 999) / 1000, 60000));
 }
 
-int TPortal::Fd() const { return FBus ? sd_bus_get_fd(FBus) : -1; }
-
-short TPortal::Events() const {
-  if (!FBus) return 0;
-  int E = sd_bus_get_events(FBus);
+short BusEvents(sd_bus* Bus) {
+  if (!Bus) return 0;
+  int E = sd_bus_get_events(Bus);
   return static_cast<short>(E < 0 ? POLLIN : E);
 }
+
+int TPortal::TimeoutMs() const { return BusTimeoutMs(FBus); }
+
+int TPortal::Fd() const { return FBus ? sd_bus_get_fd(FBus) : -1; }
+
+short TPortal::Events() const { return BusEvents(FBus); }
 
 void TPortal::Dispatch() {
   // A handler may fail and close the bus: look again after each message.

@@ -29,6 +29,12 @@ struct TPortalStream {
   std::string MappingId;
 };
 
+// A bus connection's wait for the program's poll: how long until sd-bus
+// must be served (a call's timeout), in ms, -1 for no limit; the events to
+// wait for on its fd.
+int BusTimeoutMs(sd_bus* Bus);
+short BusEvents(sd_bus* Bus);
+
 // The portal's source types, as it numbers them.
 constexpr std::uint32_t MonitorSource = 1;
 

@@ -293,8 +293,9 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       } else if (Measuring() && Added && !FAdding) {
         Out.push_back(Do(TDo::Remap));
         Out.push_back(Do(TDo::Alert, TSession::Pointer,
-                         "a monitor was added: share it too in the screen-sharing dialog to measure on it (until "
-                         "then Tavelo measures on the monitors shared before)"));
+                         "a monitor was added" + (E.Text.empty() ? "" : " (" + E.Text + ")") +
+                             ": share it too in the screen-sharing dialog to measure on it (until then Tavelo "
+                             "measures on the monitors shared before)"));
         FAdding = true;
         FAskedFor = E.Monitors;
         Out.push_back(Do(TDo::Begin, TSession::Added));

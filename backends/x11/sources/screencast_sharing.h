@@ -66,7 +66,8 @@ struct TEvent {
     StreamGone,      // one stream of several ended, the others go on; Streams: its index
     StreamsFailed,   // the streams failed (PipeWire lost, a format); Text: why
     Resized,         // a stream's frame size changed after its first frame
-    OutputsChanged,  // X's outputs (monitors, primary, layout) changed; Monitors: how many
+    OutputsChanged,  // X's outputs (monitors, primary, layout) changed; Monitors: how many;
+                     // Text: those not there when the person last chose, in words
     FirstFrame,      // the frames a movement is measured on are there
     Movement,        // the pointer moved
     Tick,            // time passed; Waiting: a movement or the first frame waits for
