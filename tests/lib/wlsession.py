@@ -90,6 +90,12 @@ class Session:
         self.procs.append((name, proc))
         return proc
 
+    def mutter_major(self):
+        """The session's mutter: 43 on Debian 12, 48 in the Debian 13 root."""
+        version = subprocess.run(["mutter", "--version"], env=self.env, capture_output=True, text=True,
+                                 timeout=20).stdout
+        return int(re.search(r"mutter (\d+)", version).group(1))
+
     def log(self, name):
         log = self.logs[name]
         log.flush()
@@ -769,11 +775,8 @@ class Case(unittest.TestCase):
         choice). 48's picks a lone monitor itself; with several, Tab goes
         from "Remember this selection" to each monitor's toggle button in
         turn (seen in pictures of the dialog)."""
-        version = subprocess.run(["mutter", "--version"], env=self.session.env, capture_output=True,
-                                 text=True, timeout=20).stdout
         tab, space, alt, s, shift, down = 0xff09, 0x20, 0xffe9, 0x73, 0xffe1, 0xff54
-        major = int(re.search(r"mutter (\d+)", version).group(1))
-        if major <= 43:
+        if self.session.mutter_major() <= 43:
             steps = [(tab,), (tab,), (space,)] + [(shift, down)] * (count - 1)
         else:
             steps = [(space,)] + ([(tab,), (space,)] * count if count > 1 else [])

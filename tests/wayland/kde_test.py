@@ -78,6 +78,27 @@ class KdePortal(Case):
         self.assertIsNone(tavelo.proc.poll(), "the program goes on")
         self.close_cleanly(tavelo)
 
+    def test_two_monitors_one_sharing_where_frames_come(self):
+        """Two monitors in one sharing whose streams send their frames, as
+        KWin's do (each monitor painted once the streams run): no second
+        sharing, also after the pointer rests. Where they starve (mutter 48
+        records the stand-in's streams too), the second one comes, as on
+        GNOME 48."""
+        self.session.start_kde_portal("monitors")
+        self.scene.show(GREY, *SCENE)
+        tavelo = self.start_tavelo()
+        self.assertMeasuresOnPrimary(tavelo)
+        self.scene.repaint()
+        # Left of the primary: the width only from the pointer rightwards
+        # (the run never goes below the primary's x of 0).
+        self.assertMeasures(tavelo, 250, 350, "150x100", "(on the other monitor) ")
+        time.sleep(4.0)  # a rest longer than the starving decisions
+        self.assertMeasures(tavelo, 1280 + 1050, 515, "120x33", "(after a rest) ")
+        starts = self.session.log("portal-kde").count(" answering ")
+        self.assertEqual(starts, 1 if self.session.mutter_major() <= 43 else 2, self.session.log("portal-kde"))
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
     def test_end_is_final(self):
         """The person's "End" on KDE's tray icon closes the session: the
         program says so once and starts no new one."""

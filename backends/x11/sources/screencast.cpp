@@ -116,8 +116,8 @@ static void Decide(const TEvent& E) {
     if (X11.Trace) {
       std::ostringstream Line;
       Line << A;
-      Trace("screen cast: on event %d of session %d: %s", static_cast<int>(E.Kind), static_cast<int>(E.Session),
-            Line.str().c_str());
+      Trace("screen cast: on event %d of session %d (%ld pointer-only buffers so far): %s", static_cast<int>(E.Kind),
+            static_cast<int>(E.Session), E.PointerOnly, Line.str().c_str());
     }
     Cast.Todo.push_back(std::move(A));
   }

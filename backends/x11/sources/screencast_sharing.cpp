@@ -335,7 +335,7 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
           if (FStillSince < 0 || E.Now - FStillSince >= StarvingAfterNs) {
             FStillSince = E.Now;
             FPointerOnlyStill = E.PointerOnly;
-          } else if (E.PointerOnly - FPointerOnlyStill >= MostPointerOnlyWhileWaiting) {
+          } else if (E.PointerOnly - FPointerOnlyStill >= MostPointerOnlyWhileStill) {
             BeginPixels(Out);
           }
         } else if (FStarvingSince < 0) {

@@ -132,7 +132,11 @@ class TSharing {
   static constexpr long long NoFramesAfterNs = 3000000000LL;
   // With frames there and the pointer still, this many pointer-only buffers
   // within StarvingAfterNs are the streams keeping each other busy (mutter
-  // 48): the frames there go stale, since a new one comes seldom or never.
+  // 48: about 30 a second each, for as long as the pointer rests): the
+  // frames there go stale, since a new one comes seldom or never. A burst
+  // after a movement is fewer (mutter 43: 10 to 20 in all, measured).
+  static constexpr long MostPointerOnlyWhileStill = 30;
+  // A starving check that cannot decide yet is asked again after this.
   static constexpr long long StarvingRecheckNs = 100000000LL;
 
   std::vector<TAction> Handle(const TEvent& E);
