@@ -61,6 +61,10 @@ class PrimaryNotShared(Case):
         errors = self.wait_for_message(tavelo, NOT_SHARED)
         self.assertEqual(errors.strip().splitlines(), [NOT_SHARED], errors)
         self.assertEqual(self.dismiss_alerts(), 1)
+        # mutter sends a still monitor's first frame only when it is painted
+        # after the stream started, and the program's own window is on the
+        # primary: the scene is painted again.
+        self.scene.show(GREY, (200, 300, 200, 100, GREEN))
         self.assertMeasures(tavelo, 250, 350, "200x100")
         self.assertEqual(tavelo.errors(), errors, "one alert only")
         self.close_cleanly(tavelo)

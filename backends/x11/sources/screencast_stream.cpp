@@ -1,6 +1,7 @@
 #include "backends/x11/sources/screencast_stream.h"
 
 #include "backends/x11/sources/screencast_buffers.h"
+#include "backends/x11/x11.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -180,6 +181,7 @@ static void OnFirstFrameTimer(void* Data, uint64_t) {
 
 static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
   TStream& S = *static_cast<TStream*>(Data);
+  x11::Trace("screen cast: stream %d %s", S.Index, pw_stream_state_as_string(State));
   if (State == PW_STREAM_STATE_STREAMING && !S.Streaming) {
     S.Streaming = true;
     if (!S.HasFrame) ArmFirstFrameTimer(S);
