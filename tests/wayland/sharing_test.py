@@ -117,6 +117,9 @@ class MonitorAddedShared(Case):
         self.assertTrue(tavelotest.wait_for(
             lambda: (lambda now: len(now) == 1 and now != first)(self.session.portal_sessions()), 20, 0.2),
             "the new sharing replaces the old: %s" % self.session.portal_sessions())
+        # Painted once the new streams run: mutter drops a first frame that
+        # comes before their buffers, and the monitor added stays still.
+        time.sleep(1.0)
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (1920 + 200, 300, 200, 100, GREEN))
         # As on the second monitor from the start: the height from its own
         # frame, the width only up to the primary's edge.
