@@ -62,7 +62,7 @@ int TDesktopDisplays::OnState(sd_bus_message* M, void* Self, sd_bus_error*) {
   return 0;
 }
 
-// GetCurrentState: (u serial, a((ssss) spec, a(siiddada{sv}) modes, a{sv}
+// GetCurrentState: (u serial, a((ssss) connector/vendor/product/serial, a(siiddada{sv}) modes, a{sv}
 // properties) monitors, a(iiduba(ssss)a{sv}) logical monitors, a{sv}).
 void TDesktopDisplays::Read(sd_bus_message* M) {
   std::vector<std::pair<std::string, std::string>> Names;  // connector, display-name
