@@ -177,12 +177,6 @@ static screencast::TXPrimary XPrimary(std::vector<screencast::TXMonitor>* All = 
   return P;
 }
 
-static int XMonitorCount() {
-  std::vector<screencast::TXMonitor> All;
-  XPrimary(&All);
-  return static_cast<int>(All.size());
-}
-
 static const std::vector<screencast::TDesktopMonitor>& DesktopNames() {
   static const std::vector<screencast::TDesktopMonitor> Unnamed;
   return Cast.Displays ? Cast.Displays->Monitors() : Unnamed;
@@ -261,7 +255,7 @@ static void OnStarted(int Fd, const std::vector<TPortalStream>& Streams) {
   C.Streams->OnFrameSize = [](int Stream, int W, int H) { Cast.Map.SetFrameSize(Stream, W, H); };
   C.Streams->Connect(Fd, Nodes);
   Tell(TEvent::TKind::Answered, TSession::Pointer, C.Portal->NewRestoreToken(), static_cast<int>(Streams.size()),
-       false, XMonitorCount());
+       false, static_cast<int>(C.ChosenWith.size()));
 }
 
 // The second session's streams, matched to the first's monitors.

@@ -326,7 +326,6 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       // starve each other (mutter 48), and the pixels need a session of
       // their own.
       if (FPixels == TPixels::Watching && Measuring()) {
-        if (E.Waiting) FStillSince = -1;
         if (!E.Waiting) {
           FStarvingSince = -1;
           // Frames there, the pointer still, and pointer-only buffers
@@ -338,18 +337,21 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
           } else if (E.PointerOnly - FPointerOnlyStill >= MostPointerOnlyWhileStill) {
             BeginPixels(Out);
           }
-        } else if (FStarvingSince < 0) {
-          FStarvingSince = E.Now;
-          FStarvingCheck = E.Now + StarvingAfterNs;
-          FPointerOnlyThen = E.PointerOnly;
-        } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
-          // Pointer-only buffers instead of frames, or no frame at all for
-          // long: either way the readout would wait on these streams for ever.
-          if (E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting ||
-              E.Now - FStarvingSince >= NoFramesAfterNs)
-            BeginPixels(Out);
-          else
-            FStarvingCheck = E.Now + StarvingRecheckNs;  // asked again soon, not every round
+        } else {
+          FStillSince = -1;
+          if (FStarvingSince < 0) {
+            FStarvingSince = E.Now;
+            FStarvingCheck = E.Now + StarvingAfterNs;
+            FPointerOnlyThen = E.PointerOnly;
+          } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
+            // Pointer-only buffers instead of frames, or no frame at all for
+            // long: either way the readout would wait on these streams for ever.
+            if (E.PointerOnly - FPointerOnlyThen >= MostPointerOnlyWhileWaiting ||
+                E.Now - FStarvingSince >= NoFramesAfterNs)
+              BeginPixels(Out);
+            else
+              FStarvingCheck = E.Now + StarvingRecheckNs;  // asked again soon, not every round
+          }
         }
       }
       if (FDecideBy >= 0 && E.Now >= FDecideBy) {
