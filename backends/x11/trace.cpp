@@ -26,6 +26,8 @@ void CloseTrace() {
   X11.Trace = nullptr;
 }
 
+bool Tracing() { return X11.Trace != nullptr; }
+
 void Trace(const char* Format, ...) {
   if (!X11.Trace) return;
   timespec T;

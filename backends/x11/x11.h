@@ -20,9 +20,9 @@
 // Everything the back end knows lives in X11 (below), as the headless back end
 // keeps its TDesktop: the connection, the atoms, our windows, the monitor
 // layout, the fonts, the icon, the painter, the screen source with the X
-// server's recording and pixel reads, and the message loop's wake-up pipe;
-// the screen cast's source keeps its own state in its file. No other file
-// keeps mutable statics of its own.
+// server's recording and pixel reads and the screen cast's sessions, and
+// the message loop's wake-up pipe. No other file keeps mutable statics of
+// its own.
 //
 // Who calls whom. The component layer calls the backend:: functions
 // (window, paint, menubar, fonts, loop, screen, resources, diagnostics) and
@@ -54,14 +54,17 @@
 //     xserver           the X server's own: xserver_input (RECORD, on a
 //                       second connection), xserver_pixels (GetImage on the
 //                       root: monitor, colours)
-//     screencast        the screen cast's, in a Wayland session, with its
-//                       own state: its policy (screencast_sharing), portal
-//                       (screencast_portal), PipeWire streams
-//                       (screencast_stream), buffers (screencast_buffers),
-//                       permission (screencast_token) and layout
-//                       (screencast_map, with the primary from XRandR);
-//                       window (the dialog's parent), paint (a nudge for a
-//                       first frame), diagnostics (alerts)
+//     screencast        the screen cast's, in a Wayland session: its
+//                       policy (screencast_sharing, with screencast_starts),
+//                       its sessions (screencast_session: the portal,
+//                       screencast_portal on screencast_bus, and the
+//                       PipeWire streams, screencast_stream), buffers
+//                       (screencast_buffers), permission (screencast_token),
+//                       layout (screencast_map, with the primary from
+//                       XRandR), names (screencast_displays) and texts
+//                       (screencast_texts); window (the dialog's parent),
+//                       paint (a nudge for a first frame), diagnostics
+//                       (alerts)
 //   monitor     the primary monitor (XRandR, one rule: ReadPrimaryMonitor),
 //               its changes, and the one conversion between root and screen
 //               coordinates (RootToScreen, ScreenToRoot)
@@ -92,6 +95,7 @@
 #include <vector>
 
 #include "backends/x11/pixelformat.h"
+#include "backends/x11/trace.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 #include "winapi/winapi.h"
@@ -234,6 +238,15 @@ struct TPixelReads {
   std::function<void(int RootX, int RootY)> BeforeRequest;
 };
 
+// The screen cast's state (sources/screencast.cpp): its sessions, its
+// policy and what the streams told of the pointer. Made when that source is
+// opened; its type stays in that file, so that PipeWire's and sd-bus's
+// headers stay out of this one.
+struct TScreenCast;
+struct TScreenCastEnd {
+  void operator()(TScreenCast* Cast) const;
+};
+
 // What every paint draws with, made at start-up (paint.cpp), and the paint
 // in progress: the drawing calls are valid for its window, inside its damage.
 struct TPainter {
@@ -286,13 +299,13 @@ struct TX11 {
   bool PrimaryOutdated = true;
   int RREventBase = -1;
 
-  // The screen source (sources/), the hook on it (hook.cpp), and the X
-  // server source's state (the screen cast keeps its own, in
-  // sources/screencast.cpp).
+  // The screen source (sources/), the hook on it (hook.cpp), and the
+  // sources' states: the X server's, and the screen cast's once opened.
   const TScreenSource* Source = nullptr;
   HOOKPROC HookProc = nullptr;
   TRecording Recording;
   TPixelReads Reads;
+  std::unique_ptr<TScreenCast, TScreenCastEnd> Cast;
 
   // The message loop (loop.cpp): a pipe that wakes a waiting loop, and whose
   // turn it is, recorded input's or window events'.
@@ -310,12 +323,6 @@ inline TWin* FindWin(Window Id) {
   return I == X11.Wins.end() ? nullptr : I->second.get();
 }
 
-
-// trace.cpp: a line for the trace file TAVELO_TRACE names, if any (opened
-// at start-up, closed at shut-down); a no-op otherwise.
-void OpenTrace();
-void CloseTrace();
-void Trace(const char* Format, ...) __attribute__((format(printf, 1, 2)));
 
 // diagnostics.cpp: the X error handlers, which report through vcl::Fatal.
 using vcl::Format;

@@ -42,34 +42,63 @@ std::string PixelsWarning(const char* How, const std::string& Why) {
          Why + ")";
 }
 
+// One event, or a few that come together (an answer and its streams
+// running), and all the actions they bring.
 struct TStep {
-  TEvent Event;
+  TStep(TEvent E, std::vector<TAction> A) : Events{std::move(E)}, Actions(std::move(A)) {}
+  TStep(std::vector<TEvent> Es, std::vector<TAction> A) : Events(std::move(Es)), Actions(std::move(A)) {}
+  std::vector<TEvent> Events;
   std::vector<TAction> Actions;
 };
+std::vector<TAction> HandleAll(TSharing& S, const std::vector<TEvent>& Events) {
+  std::vector<TAction> All;
+  for (const TEvent& V : Events)
+    for (TAction& A : S.Handle(V)) All.push_back(std::move(A));
+  return All;
+}
 
+// An event of any kind, made by its factory; Text is what the kind carries
+// as text (the token of Start, the reason of a failure).
 TEvent Ev(E Kind, long long AtMs, TSession S = Ptr, std::string Text = "") {
-  TEvent V{Kind, Ptr, 0, "", 0, 0, false, false, 0};
-  V.Now = AtMs * Ms;
-  V.Session = S;
-  V.Text = std::move(Text);
-  return V;
+  long long At = AtMs * Ms;
+  switch (Kind) {
+    case E::Start: return TEvent::Start(At, std::move(Text));
+    case E::Stop: return TEvent::Stop(At);
+    case E::Answered: return TEvent::Answered(S, At, std::move(Text), 0, 0);
+    case E::TokenRejected: return TEvent::TokenRejected(S, At);
+    case E::NotMonitors: return TEvent::NotMonitors(S, At);
+    case E::Failed: return TEvent::Failed(S, At, std::move(Text));
+    case E::Closed: return TEvent::Closed(S, At);
+    case E::StreamsGone: return TEvent::StreamsGone(S, At);
+    case E::StreamsFailed: return TEvent::StreamsFailed(S, At, std::move(Text));
+    case E::Resized: return TEvent::Resized(S, At);
+    case E::OutputsChanged: return TEvent::OutputsChanged(At, 0);
+    case E::FirstFrame: return TEvent::FirstFrame(At);
+    case E::Movement: return TEvent::Movement(At);
+    case E::Delivered: return TEvent::Delivered(At);
+    case E::NamesRead: return TEvent::NamesRead(At);
+    default: ADD_FAILURE() << "no plain event of this kind"; return TEvent::Tick(At, {});
+  }
 }
 TEvent Answer(long long AtMs, TSession S, int Streams, std::string Token, bool Matched = true) {
-  TEvent V = Ev(E::Answered, AtMs, S, std::move(Token));
-  V.Streams = Streams;
-  V.Monitors = Streams;
-  V.Matched = Matched;
-  return V;
+  return TEvent::Answered(S, AtMs * Ms, std::move(Token), Streams, Streams, Matched);
 }
-TEvent Outputs(long long AtMs, int Monitors) {
-  TEvent V = Ev(E::OutputsChanged, AtMs);
-  V.Monitors = Monitors;
-  return V;
+// An answer, and each of its streams streaming with a frame at once (a
+// session's connected streams start, and mutter sends their first frames).
+std::vector<TEvent> Running(TEvent Answered) {
+  std::vector<TEvent> All{Answered};
+  bool Connected = Answered.Session != Add && (Answered.Session == Ptr || Answered.Matched);
+  for (int I = 0; Connected && I < Answered.Streams; ++I) {
+    All.push_back(TEvent::StreamStarted(Answered.Session, Answered.Now, I));
+    All.push_back(TEvent::FrameCame(Answered.Session, Answered.Now, I));
+  }
+  return All;
 }
+TEvent Outputs(long long AtMs, int Monitors) { return TEvent::OutputsChanged(AtMs * Ms, Monitors); }
+// Waiting: the frames a movement (or a session's first frame) needs are not
+// there; else they are.
 TEvent Tick(long long AtMs, bool Waiting = false) {
-  TEvent V = Ev(E::Tick, AtMs);
-  V.Waiting = Waiting;
-  return V;
+  return TEvent::Tick(AtMs * Ms, Waiting ? screencast::TFramesThere{} : screencast::TFramesThere{true, true});
 }
 // Frames awaited while the first session has sent PointerOnly pointer-only
 // buffers so far.
@@ -88,11 +117,11 @@ TAction Act(A Kind, TSession S = Ptr, std::string Text = "", bool Flag = false) 
   return {Kind, S, std::move(Text), Flag};
 }
 // One stream of several ended while its session goes on, and its drop.
-TEvent StreamGone(long long AtMs, TSession S, int Stream) {
-  TEvent V = Ev(E::StreamGone, AtMs, S);
-  V.Streams = Stream;
-  return V;
-}
+TEvent StreamGone(long long AtMs, TSession S, int Stream) { return TEvent::StreamGone(S, AtMs * Ms, Stream); }
+const std::string SlowStart = "the screen cast has not started after 5 seconds; measuring begins once it does";
+TEvent Started(long long AtMs, TSession S, int Stream) { return TEvent::StreamStarted(S, AtMs * Ms, Stream); }
+TEvent Framed(long long AtMs, TSession S, int Stream) { return TEvent::FrameCame(S, AtMs * Ms, Stream); }
+TAction Nudge() { return Act(A::Nudge); }
 TAction Drop(int Stream) {
   TAction D = Act(A::Drop);
   D.Stream = Stream;
@@ -102,14 +131,14 @@ TAction Drop(int Stream) {
 // A first session of one monitor, streaming from 100 ms on.
 std::vector<TStep> OneMonitor() {
   return {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-          {Answer(50, Ptr, 1, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+          {Running(Answer(50, Ptr, 1, Token2)), {Act(A::SaveToken, Ptr, Token2)}},
           {Ev(E::FirstFrame, 100), {}}};
 }
 // Two monitors in one session whose streams send frames (KDE), streaming
 // from 100 ms on.
 std::vector<TStep> TwoMonitorsOneSession() {
   return {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-          {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+          {Running(Answer(50, Ptr, 2, Token2)), {Act(A::SaveToken, Ptr, Token2)}},
           {Tick(60), {}},
           {Ev(E::FirstFrame, 100), {}}};
 }
@@ -117,10 +146,10 @@ std::vector<TStep> TwoMonitorsOneSession() {
 // streaming from 1700 ms on.
 std::vector<TStep> TwoMonitors() {
   return {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-          {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+          {Running(Answer(50, Ptr, 2, Token2)), {Act(A::SaveToken, Ptr, Token2)}},
           {Starving(60, 0), {}},
           {Starving(1560, 15), {Act(A::Begin, Pix, Token2)}},
-          {Answer(1650, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
+          {Running(Answer(1650, Pix, 2, "")), {Act(A::KeepFrames, Ptr, "", false)}},
           {Ev(E::FirstFrame, 1700), {}}};
 }
 
@@ -164,7 +193,7 @@ const TCase Cases[] = {
      OneMonitor(),
      {{Ev(E::OutputsChanged, 5000), {Act(A::Remap)}},
       {Ev(E::Closed, 5300), {Act(A::End), Act(A::Begin, Ptr, Token2)}},
-      {Answer(5400, Ptr, 1, Token1), {Act(A::SaveToken, Ptr, Token1)}},
+      {Running(Answer(5400, Ptr, 1, Token1)), {Act(A::SaveToken, Ptr, Token1)}},
       {Ev(E::FirstFrame, 5500), {}}},
      true},
     {"display_change_after_closed_resumes",
@@ -187,7 +216,7 @@ const TCase Cases[] = {
      TwoMonitors(),
      {{Ev(E::Closed, 5000, Pix), {}},
       {Ev(E::OutputsChanged, 5100), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
-      {Answer(5300, Ptr, 2, ""), {}},
+      {Running(Answer(5300, Ptr, 2, "")), {}},
       {Starving(5310, 0), {}},
       {Starving(6810, 30), {Act(A::Begin, Pix, Token2)}}},
      true},
@@ -204,14 +233,14 @@ const TCase Cases[] = {
      {{Outputs(5000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
       {Ev(E::Movement, 6000), {}},
       {Outputs(6500, 2), {Act(A::Remap)}},
-      {Answer(9000, Add, 2, Token1), {Act(A::SaveToken, Ptr, Token1), Act(A::End), Act(A::Adopt, Add)}},
-      {Answer(9001, Ptr, 2, Token1), {}},
+      {Running(Answer(9000, Add, 2, Token1)), {Act(A::SaveToken, Ptr, Token1), Act(A::End), Act(A::Adopt, Add)}},
+      {Running(Answer(9001, Ptr, 2, Token1)), {}},
       {Ev(E::FirstFrame, 9100), {}},
       {Outputs(9500, 2), {Act(A::Remap)}}},
      true},
     {"a_monitor_added_is_named",
      OneMonitor(),
-     {{[] { TEvent V = Outputs(5000, 2); V.Text = "MetaVendor, 1280x1024 at 1920,0"; return V; }(),
+     {{TEvent::OutputsChanged(5000 * Ms, 2, "MetaVendor, 1280x1024 at 1920,0"),
        {Act(A::Remap),
         Act(A::Alert, Ptr,
             "a monitor was added (MetaVendor, 1280x1024 at 1920,0): share it too in the screen-sharing dialog to "
@@ -221,8 +250,8 @@ const TCase Cases[] = {
     {"a_monitor_added_with_two_sessions_replaces_both",
      TwoMonitors(),
      {{Outputs(5000, 3), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
-      {Answer(9000, Add, 3, ""), {Act(A::End, Pix), Act(A::End), Act(A::Adopt, Add)}},
-      {Answer(9001, Ptr, 3, ""), {}}},
+      {Running(Answer(9000, Add, 3, "")), {Act(A::End, Pix), Act(A::End), Act(A::Adopt, Add)}},
+      {Running(Answer(9001, Ptr, 3, "")), {}}},
      true},
     {"a_monitor_added_but_refused_leaves_the_sharing",
      OneMonitor(),
@@ -252,7 +281,7 @@ const TCase Cases[] = {
      OneMonitor(),
      {{Outputs(5000, 2), {Act(A::Remap), Act(A::Alert, Ptr, MonitorAdded), Act(A::Begin, Add)}},
       {Ev(E::Stop, 6000), {Act(A::End, Add), Act(A::End)}},
-      {Answer(7000, Add, 2, ""), {}}},
+      {Running(Answer(7000, Add, 2, "")), {}}},
      false},
     {"display_change_while_a_monitor_added_is_asked_for_resumes",
      OneMonitor(),
@@ -263,7 +292,7 @@ const TCase Cases[] = {
     {"a_monitor_left_unshared_by_choice_is_not_asked_for_again",
      {},
      {{Ev(E::Start, 0), {Act(A::Begin)}},
-      {[] { TEvent V = Answer(50, Ptr, 1, ""); V.Monitors = 2; return V; }(), {}},
+      {Running(TEvent::Answered(Ptr, 50 * Ms, "", 1, 2)), {}},
       {Ev(E::FirstFrame, 100), {}},
       {Outputs(5000, 2), {Act(A::Remap)}},
       {Outputs(6000, 1), {Act(A::Remap)}},
@@ -281,7 +310,7 @@ const TCase Cases[] = {
      {{Outputs(5000, 1), {Act(A::Remap)}},
       {Ev(E::Closed, 5200),
        {Act(A::End, Pix), Act(A::End), Act(A::Alert, Ptr, MonitorRemoved), Act(A::Begin, Ptr, Token2)}},
-      {Answer(30000, Ptr, 1, ""), {}},
+      {Running(Answer(30000, Ptr, 1, "")), {}},
       {Ev(E::FirstFrame, 30100), {}},
       {Outputs(40000, 1), {Act(A::Remap)}},
       {Ev(E::Closed, 40100), {Act(A::End), Act(A::Begin, Ptr, Token2)}}},
@@ -294,7 +323,7 @@ const TCase Cases[] = {
       {Outputs(5200, 2), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
       {Outputs(5300, 1), {Act(A::Alert, Ptr, MonitorRemoved)}},
       {Outputs(5400, 1), {}},
-      {Answer(30000, Ptr, 1, ""), {}},
+      {Running(Answer(30000, Ptr, 1, "")), {}},
       {Ev(E::FirstFrame, 30100), {}}},
      true},
     // KWin ends an output's stream when the output goes, and KDE's portal
@@ -334,7 +363,7 @@ const TCase Cases[] = {
      OneMonitor(),
      {{Ev(E::Resized, 5000), {Act(A::End), Act(A::Begin, Ptr, Token2)}},
       {Tick(60000), {}},
-      {Answer(65000, Ptr, 1, Token1), {Act(A::SaveToken, Ptr, Token1)}},
+      {Running(Answer(65000, Ptr, 1, Token1)), {Act(A::SaveToken, Ptr, Token1)}},
       {Tick(74000), {}},
       {Ev(E::FirstFrame, 74500), {}},
       {Tick(90000), {}}},
@@ -342,7 +371,7 @@ const TCase Cases[] = {
     {"resume_with_no_frame_from_the_answer_on_is_reported",
      OneMonitor(),
      {{Ev(E::Resized, 5000), {Act(A::End), Act(A::Begin, Ptr, Token2)}},
-      {Answer(30000, Ptr, 1, ""), {}},
+      {Running(Answer(30000, Ptr, 1, "")), {}},
       {Tick(39000), {}},
       {Tick(40001), {Act(A::End), Act(A::Alert, Ptr, NotResumed("a monitor's size changed"))}}},
      false},
@@ -375,19 +404,19 @@ const TCase Cases[] = {
             "the shared screen is not a whole monitor (a workspace, region or virtual screen has no place on the "
             "desktop to measure): share whole monitors in the dialog that follows"),
         Act(A::Begin)}},
-      {Answer(3000, Ptr, 1, Token2), {Act(A::SaveToken, Ptr, Token2)}}},
+      {Running(Answer(3000, Ptr, 1, Token2)), {Act(A::SaveToken, Ptr, Token2)}}},
      true},
     // The permission.
     {"token_rejected_is_deleted_and_the_dialog_asks",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
       {Ev(E::TokenRejected, 20), {Act(A::DeleteToken)}},
-      {Answer(4000, Ptr, 1, Token2), {Act(A::SaveToken, Ptr, Token2)}}},
+      {Running(Answer(4000, Ptr, 1, Token2)), {Act(A::SaveToken, Ptr, Token2)}}},
      true},
     {"an_opaque_token_is_kept_and_sent",
      {},
      {{Ev(E::Start, 0, Ptr, Opaque), {Act(A::Begin, Ptr, Opaque)}},
-      {Answer(50, Ptr, 2, "kde:screencast/77"), {Act(A::SaveToken, Ptr, "kde:screencast/77")}},
+      {Running(Answer(50, Ptr, 2, "kde:screencast/77")), {Act(A::SaveToken, Ptr, "kde:screencast/77")}},
       {Starving(60, 0), {}},
       {Starving(1560, 19), {Act(A::Begin, Pix, "kde:screencast/77")}}},
      true},
@@ -398,13 +427,13 @@ const TCase Cases[] = {
     {"an_oversized_answer_is_said_once_and_the_old_token_stays",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, std::string(600, 'x')),
+      {Running(Answer(50, Ptr, 2, std::string(600, 'x'))),
        {Act(A::Alert, Ptr,
             "the desktop's screen-sharing permission cannot be kept (it is not one line of at most 512 printable "
             "characters): the dialog will ask again next time")}},
       {Starving(60, 0), {}},
       {Starving(1560, 19), {Act(A::Begin, Pix, Token1)}},
-      {Answer(1600, Pix, 2, std::string(600, 'y')), {Act(A::KeepFrames, Ptr, "", false)}}},
+      {Running(Answer(1600, Pix, 2, std::string(600, 'y'))), {Act(A::KeepFrames, Ptr, "", false)}}},
      true,
      true},
     {"the_second_session_without_a_token_deletes_nothing",
@@ -414,17 +443,17 @@ const TCase Cases[] = {
     {"the_second_sessions_newer_token_wins",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, Token2), {Act(A::SaveToken, Ptr, Token2)}},
+      {Running(Answer(50, Ptr, 2, Token2)), {Act(A::SaveToken, Ptr, Token2)}},
       {Starving(60, 0), {}},
       {Starving(1560, 19), {Act(A::Begin, Pix, Token2)}},
-      {Answer(1600, Pix, 2, Opaque), {Act(A::SaveToken, Ptr, Opaque), Act(A::KeepFrames, Ptr, "", false)}},
+      {Running(Answer(1600, Pix, 2, Opaque)), {Act(A::SaveToken, Ptr, Opaque), Act(A::KeepFrames, Ptr, "", false)}},
       {Ev(E::FirstFrame, 1650), {}},
       {Ev(E::Resized, 5000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Opaque)}}},
      false},
     {"no_permission_kept_says_why_a_second_dialog_comes",
      {},
      {{Ev(E::Start, 0), {Act(A::Begin)}},
-      {Answer(7000, Ptr, 2, ""), {}},
+      {Running(Answer(7000, Ptr, 2, "")), {}},
       {Starving(7010, 0), {}},
       {Starving(8510, 40),
        {Act(A::Alert, Ptr,
@@ -436,7 +465,7 @@ const TCase Cases[] = {
     {"pixel_session_fails_before_it_started",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Starving(60, 0), {}},
       {Starving(1560, 19), {Act(A::Begin, Pix, Token1)}},
       {Ev(E::Failed, 90, Pix, "screen sharing was not allowed"),
@@ -445,10 +474,10 @@ const TCase Cases[] = {
     {"pixel_session_showing_other_monitors",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Starving(60, 0), {}},
       {Starving(1560, 19), {Act(A::Begin, Pix, Token1)}},
-      {Answer(90, Pix, 2, "", false),
+      {Running(Answer(90, Pix, 2, "", false)),
        {Act(A::End, Pix),
         Act(A::Warn, Ptr, PixelsWarning("did not start", "it showed other monitors than the first"))}}},
      true},
@@ -470,7 +499,7 @@ const TCase Cases[] = {
     {"two_monitors_that_send_frames_stay_one_session",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Starving(60, 0), {}},
       {Tick(120), {}},
       {Ev(E::FirstFrame, 130), {}},
@@ -484,14 +513,14 @@ const TCase Cases[] = {
     {"frames_awaited_a_while_with_few_buffers_is_no_starving_yet",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Starving(60, 0), {}},
       {Starving(3000, 9), {}}},
      true},
     {"frames_awaited_long_with_none_coming_takes_the_pixel_session",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Ev(E::FirstFrame, 130), {}},
       {Ev(E::Movement, 6000), {}},
       {Starving(6010, 0), {}},
@@ -501,7 +530,7 @@ const TCase Cases[] = {
     {"starving_later_during_movements",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Ev(E::FirstFrame, 130), {}},
       {Ev(E::Movement, 6000), {}},
       {Starving(6010, 40), {}},
@@ -511,7 +540,7 @@ const TCase Cases[] = {
     {"starving_counted_since_frames_were_first_awaited",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Starving(60, 0), {}},
       {Starving(1600, 9), {}},
       {Starving(3000, 10), {Act(A::Begin, Pix, Token1)}}},
@@ -519,7 +548,7 @@ const TCase Cases[] = {
     {"pointer_only_buffers_while_the_pointer_rests_on_frames_take_the_pixel_session",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Ev(E::FirstFrame, 130), {}},
       {Still(140, 2), {}},
       {Still(400, 20), {}},
@@ -529,7 +558,7 @@ const TCase Cases[] = {
     {"pointer_only_buffers_of_movements_or_few_at_rest_are_no_starving",
      {},
      {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
-      {Answer(50, Ptr, 2, ""), {}},
+      {Running(Answer(50, Ptr, 2, "")), {}},
       {Ev(E::FirstFrame, 130), {}},
       {Still(140, 0), {}},
       {Ev(E::Movement, 200), {}},
@@ -562,6 +591,7 @@ const TCase Cases[] = {
       {Tick(4001), {Act(A::Activate, Pix, "", false)}},
       {Tick(5000), {}},
       {Ev(E::Movement, 5100), {Act(A::Activate, Pix, "", true)}},
+      {{TEvent::FrameCame(Pix, 5150 * Ms, 0), TEvent::FrameCame(Pix, 5150 * Ms, 1)}, {}},
       {Ev(E::Movement, 5200), {}},
       {Tick(7201), {Act(A::Activate, Pix, "", false)}}},
      true,
@@ -576,10 +606,10 @@ const TCase Cases[] = {
     {"pixels_run_until_a_resumed_session_shows_a_frame",
      TwoMonitors(),
      {{Ev(E::Resized, 1000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
-      {Answer(1100, Ptr, 2, ""), {}},
+      {Running(Answer(1100, Ptr, 2, "")), {}},
       {Starving(1110, 0), {}},
       {Starving(2610, 19), {Act(A::Begin, Pix, Token2)}},
-      {Answer(2700, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
+      {Running(Answer(2700, Pix, 2, "")), {Act(A::KeepFrames, Ptr, "", false)}},
       {Tick(4800), {}},
       {Ev(E::FirstFrame, 4900), {}},
       {Tick(5000), {Act(A::Activate, Pix, "", false)}}},
@@ -589,6 +619,116 @@ const TCase Cases[] = {
      TwoMonitors(),
      {{Ev(E::Stop, 5000), {Act(A::End, Pix), Act(A::End)}}, {Ev(E::Closed, 5100), {}}},
      false},
+    {"pixels_pause_once_the_waiting_movement_was_delivered",
+     TwoMonitors(),
+     {{Ev(E::Movement, 2000), {}},
+      {Tick(4500, true), {}},
+      {Ev(E::Delivered, 4550), {}},
+      {Tick(4600, true), {Act(A::Activate, Pix, "", false)}}},
+     true,
+     true},
+    // A stream's first frame: its own window repainted every 250 ms while
+    // a streaming stream has none.
+    {"a_stream_without_a_first_frame_is_nudged_until_one_comes",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {{Started(60, Ptr, 0), Started(70, Ptr, 1)}, {}},
+      {Ev(E::FirstFrame, 80), {}},
+      {Tick(309), {}},
+      {Tick(310), {Nudge()}},
+      {Tick(320), {Nudge()}},
+      {Tick(400), {}},
+      {Framed(500, Ptr, 1), {}},
+      {Tick(560), {Nudge()}},
+      {Framed(600, Ptr, 0), {}},
+      {Tick(2000), {}}},
+     true},
+    {"a_stream_with_its_frame_before_it_streams_is_not_nudged",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 1, ""), {}},
+      {{Framed(55, Ptr, 0), Started(60, Ptr, 0)}, {}},
+      {Tick(400), {}}},
+     true},
+    {"the_first_sessions_streams_are_not_nudged_once_the_pixels_come_from_the_second",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {{Started(55, Ptr, 0), Started(55, Ptr, 1)}, {}},
+      {Starving(60, 0), {}},
+      {Starving(1560, 15), {Act(A::Begin, Pix, Token1), Nudge()}},
+      {Running(Answer(1650, Pix, 2, "")), {Act(A::KeepFrames, Ptr, "", false)}},
+      {Ev(E::FirstFrame, 1700), {}},
+      {Tick(2500), {}}},
+     true,
+     true},
+    {"the_pixel_streams_are_nudged_again_when_they_run_again",
+     TwoMonitors(),
+     {{Ev(E::Movement, 2000), {}},
+      {Tick(4001), {Act(A::Activate, Pix, "", false)}},
+      {Tick(4500), {}},
+      {Ev(E::Movement, 5100), {Act(A::Activate, Pix, "", true)}},
+      {Tick(5349), {}},
+      {Tick(5350), {Nudge()}},
+      {{Framed(5400, Pix, 0), Framed(5400, Pix, 1)}, {}},
+      {Tick(5700), {}}},
+     true,
+     true},
+    // Streams slow to start: said once, 5 s after they connected.
+    {"streams_not_all_streaming_after_5_s_are_said_once",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 2, ""), {}},
+      {{Started(100, Ptr, 0), Framed(100, Ptr, 0)}, {}},
+      {Ev(E::FirstFrame, 110), {}},
+      {Tick(5049), {}},
+      {Tick(5050), {Act(A::Warn, Ptr, SlowStart)}},
+      {Tick(9000), {}}},
+     true},
+    {"streams_that_failed_are_not_said_to_be_slow",
+     {},
+     {{Ev(E::Start, 0, Ptr, Token1), {Act(A::Begin, Ptr, Token1)}},
+      {Answer(50, Ptr, 1, ""), {}},
+      {Ev(E::StreamsFailed, 1000, Ptr, "lost the connection to PipeWire"),
+       {Act(A::End),
+        Act(A::Alert, Ptr, "screen sharing ended (lost the connection to PipeWire): start Tavelo again to measure")}},
+      {Tick(6000), {}}},
+     false},
+    {"a_slow_pixel_session_is_said_too",
+     TwoMonitors(),
+     {{Ev(E::Resized, 3000), {Act(A::End, Pix), Act(A::End), Act(A::Begin, Ptr, Token2)}},
+      {Running(Answer(3100, Ptr, 2, "")), {}},
+      {Starving(3110, 0), {}},
+      {Starving(4610, 19), {Act(A::Begin, Pix, Token2)}},
+      {Answer(4700, Pix, 2, ""), {Act(A::KeepFrames, Ptr, "", false)}},
+      {Ev(E::FirstFrame, 4800), {}},
+      {Ev(E::Movement, 5000), {}},
+      {Tick(9699, true), {}},
+      {Tick(9700, true), {Act(A::Warn, Ptr, SlowStart)}}},
+     true,
+     true},
+    // A change of X's outputs waits for the desktop's names of its monitors,
+    // at most 0.3 s from the first change.
+    {"an_outputs_change_waits_for_the_names_at_most_0_3_s",
+     OneMonitor(),
+     {{TEvent::OutputsChanging(5000 * Ms, true), {}},
+      {TEvent::OutputsChanging(5100 * Ms, true), {}},
+      {Tick(5299), {}},
+      {Tick(5300), {Act(A::ReadOutputs)}},
+      {Ev(E::NamesRead, 5400), {}},
+      {Tick(5600), {}}},
+     true},
+    {"names_read_in_time_read_the_outputs_at_once",
+     OneMonitor(),
+     {{TEvent::OutputsChanging(5000 * Ms, true), {}},
+      {Ev(E::NamesRead, 5150), {Act(A::ReadOutputs)}},
+      {Tick(5400), {}}},
+     true},
+    {"outputs_without_names_to_wait_for_are_read_at_once",
+     OneMonitor(),
+     {{TEvent::OutputsChanging(5000 * Ms, false), {Act(A::ReadOutputs)}}, {Ev(E::NamesRead, 5010), {}}},
+     true},
 };
 
 void PrintTo(const TCase& C, std::ostream* Out) { *Out << C.Name; }
@@ -599,9 +739,9 @@ TEST_P(Sharing, EachEventBringsItsActions) {
   const TCase& C = GetParam();
   TSharing S;
   for (std::size_t I = 0; I < C.Before.size(); ++I)
-    ASSERT_EQ(S.Handle(C.Before[I].Event), C.Before[I].Actions) << "the story, step " << I;
+    ASSERT_EQ(HandleAll(S, C.Before[I].Events), C.Before[I].Actions) << "the story, step " << I;
   for (std::size_t I = 0; I < C.Steps.size(); ++I)
-    EXPECT_EQ(S.Handle(C.Steps[I].Event), C.Steps[I].Actions) << "step " << I;
+    EXPECT_EQ(HandleAll(S, C.Steps[I].Events), C.Steps[I].Actions) << "step " << I;
   EXPECT_EQ(S.Measuring(), C.Measuring);
   EXPECT_EQ(S.SeparatePixels(), C.SeparatePixels);
 }
@@ -613,7 +753,7 @@ INSTANTIATE_TEST_SUITE_P(Stories, Sharing, testing::ValuesIn(Cases),
 TEST(SharingDeadline, WakesForWhatIsPending) {
   TSharing S;
   EXPECT_EQ(S.Deadline(), -1);
-  for (const TStep& Step : TwoMonitors()) S.Handle(Step.Event);
+  for (const TStep& Step : TwoMonitors()) HandleAll(S, Step.Events);
   EXPECT_EQ(S.Deadline(), 1650 * Ms + TSharing::PixelsLingerNs) << "the pixels' pause";
   S.Handle(Ev(E::Movement, 2000));
   S.Handle(Tick(4001));
@@ -625,13 +765,13 @@ TEST(SharingDeadline, WakesForWhatIsPending) {
 TEST(SharingDeadline, AskedAgainLaterNotEveryRound) {
   TSharing S;
   S.Handle(Ev(E::Start, 0, Ptr, Token1));
-  S.Handle(Answer(50, Ptr, 2, ""));
+  HandleAll(S, Running(Answer(50, Ptr, 2, "")));
   S.Handle(Starving(60, 0));
   EXPECT_EQ(S.Deadline(), 60 * Ms + TSharing::StarvingAfterNs);
   S.Handle(Starving(1600, 2));
   EXPECT_EQ(S.Deadline(), 1600 * Ms + TSharing::StarvingRecheckNs) << "a few buffers: asked again soon";
   TSharing P;
-  for (const TStep& Step : TwoMonitors()) P.Handle(Step.Event);
+  for (const TStep& Step : TwoMonitors()) HandleAll(P, Step.Events);
   P.Handle(Ev(E::Movement, 2000));
   EXPECT_TRUE(P.Handle(Tick(4100, true)).empty());
   EXPECT_EQ(P.Deadline(), 4100 * Ms + TSharing::PauseRetryNs) << "frames awaited: the pause asked again soon";
@@ -640,12 +780,84 @@ TEST(SharingDeadline, AskedAgainLaterNotEveryRound) {
 TEST(SharingDeadline, NoneWhileTheDialogMayShow) {
   TSharing S;
   S.Handle(Ev(E::Start, 0, Ptr, Token1));
-  S.Handle(Answer(50, Ptr, 1, ""));
+  HandleAll(S, Running(Answer(50, Ptr, 1, "")));
   S.Handle(Ev(E::FirstFrame, 60));
   S.Handle(Ev(E::Resized, 1000));
   EXPECT_EQ(S.Deadline(), -1) << "Start unanswered";
-  S.Handle(Answer(90000, Ptr, 1, ""));
+  HandleAll(S, Running(Answer(90000, Ptr, 1, "")));
   EXPECT_EQ(S.Deadline(), 90000 * Ms + TSharing::FirstFrameWithinNs);
+}
+
+// At most 40 nudges a stream from its start, 250 ms apart, however often
+// the loop ticks.
+TEST(SharingNudges, FortyAtMostEveryQuarterSecond) {
+  TSharing S;
+  S.Handle(Ev(E::Start, 0, Ptr, Token1));
+  S.Handle(Answer(50, Ptr, 1, ""));
+  S.Handle(Started(100, Ptr, 0));
+  int Nudges = 0;
+  long long LastAt = -1;
+  for (long long At = 100; At <= 30000; At += 10)
+    for (const TAction& Done : S.Handle(Tick(At)))
+      if (Done.Kind == A::Nudge) {
+        if (LastAt >= 0) {
+          EXPECT_GE(At - LastAt, 250) << "nudge " << Nudges;
+        }
+        LastAt = At;
+        ++Nudges;
+      }
+  EXPECT_EQ(Nudges, 40);
+  EXPECT_EQ(LastAt, 100 + 40 * 250);
+}
+
+// The frames gate: a movement goes to the hook once the frames it is
+// measured on are there, and only while measuring.
+TEST(SharingGate, AMovementWaitsForItsFrames) {
+  const screencast::TFramesThere Both{true, true}, NoPrimary{false, true}, NoneUnder{true, false};
+  struct TGate {
+    const char* Name;
+    std::vector<TEvent> Story;
+    screencast::TFramesThere Frames;
+    bool Deliverable;
+  };
+  std::vector<TEvent> Streaming{Ev(E::Start, 0, Ptr, Token1), Answer(50, Ptr, 1, ""), Ev(E::FirstFrame, 100)};
+  auto With = [&Streaming](std::vector<TEvent> More) {
+    std::vector<TEvent> All = Streaming;
+    All.insert(All.end(), More.begin(), More.end());
+    return All;
+  };
+  const TGate Gates[] = {
+      {"no movement", Streaming, Both, false},
+      {"a movement with both frames", With({Ev(E::Movement, 200)}), Both, true},
+      {"a movement without the primary's", With({Ev(E::Movement, 200)}), NoPrimary, false},
+      {"a movement without the frame under it", With({Ev(E::Movement, 200)}), NoneUnder, false},
+      {"a movement delivered", With({Ev(E::Movement, 200), Ev(E::Delivered, 210)}), Both, false},
+      {"a newer movement after one delivered",
+       With({Ev(E::Movement, 200), Ev(E::Delivered, 210), Ev(E::Movement, 300)}), Both, true},
+      {"a movement before the answer", {Ev(E::Start, 0, Ptr, Token1), Ev(E::Movement, 20)}, Both, false},
+      {"a movement before a resume", With({Ev(E::Movement, 200), Ev(E::Resized, 300)}), Both, false},
+      {"a movement after the person stopped",
+       With({Ev(E::Movement, 200), Ev(E::Closed, 300), Tick(1900)}), Both, false},
+  };
+  for (const TGate& G : Gates) {
+    TSharing S;
+    for (const TEvent& V : G.Story) S.Handle(V);
+    EXPECT_EQ(S.Deliverable(G.Frames), G.Deliverable) << G.Name;
+  }
+}
+
+TEST(SharingDeadline, WakesForTheNamesAndTheStarts) {
+  TSharing S;
+  S.Handle(Ev(E::Start, 0, Ptr, Token1));
+  S.Handle(Answer(50, Ptr, 1, ""));
+  EXPECT_EQ(S.Deadline(), 50 * Ms + screencast::TStreamStarts::SlowStartNs) << "the slow start";
+  S.Handle(Started(100, Ptr, 0));
+  EXPECT_EQ(S.Deadline(), 100 * Ms + screencast::TStreamStarts::NudgeEveryNs) << "the first nudge";
+  S.Handle(Framed(150, Ptr, 0));
+  S.Handle(Ev(E::FirstFrame, 150));
+  EXPECT_EQ(S.Deadline(), -1);
+  S.Handle(TEvent::OutputsChanging(1000 * Ms, true));
+  EXPECT_EQ(S.Deadline(), 1000 * Ms + TSharing::NamesWaitNs) << "the names";
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ static const TScreenSource* const Sources[] = {
     &XServerSource,
 };
 
+#if !TAVELO_SCREENCAST
+// Never made without the screen cast.
+void TScreenCastEnd::operator()(TScreenCast*) const {}
+#endif
+
 const TScreenSource& Source() {
 #if !TAVELO_SCREENCAST
   if (WaylandSession())

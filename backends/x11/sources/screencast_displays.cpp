@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "backends/x11/sources/screencast_portal.h"
-#include "backends/x11/x11.h"
+#include "backends/x11/trace.h"
 
 namespace screencast {
 
@@ -16,17 +15,18 @@ TDesktopDisplays::~TDesktopDisplays() { Close(); }
 
 void TDesktopDisplays::Close() {
   FCall = sd_bus_slot_unref(FCall);
-  if (FBus) FBus = sd_bus_close_unref(FBus);
+  FBus.Close();
 }
 
-void TDesktopDisplays::Abandon() {
-  if (FBus) sd_bus_close(FBus);
+void TDesktopDisplays::Abandon() { FBus.Abandon(); }
+
+void TDesktopDisplays::Answered() {
+  if (OnFresh) OnFresh();
 }
 
 void TDesktopDisplays::Open() {
   if (FBus || FAbsent) return;
-  if (int R = sd_bus_open_user(&FBus); R < 0) {
-    FBus = nullptr;
+  if (int R = FBus.Open(); R < 0) {
     FAbsent = true;
     x11::Trace("screen cast: no session bus for the monitors' names (%s)", std::strerror(-R));
     return;
@@ -37,7 +37,7 @@ void TDesktopDisplays::Open() {
 void TDesktopDisplays::Refresh() {
   if (!FBus || FAbsent) return;
   FCall = sd_bus_slot_unref(FCall);  // its answer would be older than the change
-  int R = sd_bus_call_method_async(FBus, &FCall, DisplayConfig, DisplayConfigPath, DisplayConfig, "GetCurrentState",
+  int R = sd_bus_call_method_async(FBus.Get(), &FCall, DisplayConfig, DisplayConfigPath, DisplayConfig, "GetCurrentState",
                                    OnState, this, "");
   if (R < 0) {
     FCall = nullptr;
@@ -56,9 +56,10 @@ int TDesktopDisplays::OnState(sd_bus_message* M, void* Self, sd_bus_error*) {
     D.FAbsent = true;
     D.FMonitors.clear();
     x11::Trace("screen cast: no monitor names from the desktop (%s)", E && E->name ? E->name : "an error");
-    return 0;
+  } else {
+    D.Read(M);
   }
-  D.Read(M);
+  D.Answered();
   return 0;
 }
 
@@ -117,23 +118,14 @@ void TDesktopDisplays::Read(sd_bus_message* M) {
   for (const TDesktopMonitor& L : FMonitors) x11::Trace("screen cast: monitor \"%s\" at %d,%d", L.Name.c_str(), L.X, L.Y);
 }
 
-int TDesktopDisplays::Fd() const { return FBus ? sd_bus_get_fd(FBus) : -1; }
-
-short TDesktopDisplays::Events() const { return BusEvents(FBus); }
-
-int TDesktopDisplays::TimeoutMs() const { return BusTimeoutMs(FBus); }
-
 void TDesktopDisplays::Dispatch() {
-  while (FBus) {
-    int R = sd_bus_process(FBus, nullptr);
-    if (R < 0) {
-      // Only names are lost: the monitors are then named by X.
-      x11::Trace("screen cast: the bus for the monitors' names failed (%s)", std::strerror(-R));
-      Close();
-      FAbsent = true;
-      return;
-    }
-    if (R == 0) return;
+  if (int R = FBus.Dispatch(); R < 0) {
+    // Only names are lost: the monitors are then named by X.
+    x11::Trace("screen cast: the bus for the monitors' names failed (%s)", std::strerror(-R));
+    bool Waited = FCall != nullptr;
+    Close();
+    FAbsent = true;
+    if (Waited) Answered();
   }
 }
 

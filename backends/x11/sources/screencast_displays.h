@@ -9,14 +9,19 @@
 
 #include <systemd/sd-bus.h>
 
+#include <functional>
 #include <vector>
 
+#include "backends/x11/sources/screencast_bus.h"
 #include "backends/x11/sources/screencast_map.h"
 
 namespace screencast {
 
 class TDesktopDisplays {
  public:
+  // The list became fresh: the newest question was answered, or never will be.
+  std::function<void()> OnFresh;
+
   TDesktopDisplays() = default;
   TDesktopDisplays(const TDesktopDisplays&) = delete;
   TDesktopDisplays& operator=(const TDesktopDisplays&) = delete;
@@ -30,9 +35,8 @@ class TDesktopDisplays {
   bool Fresh() const;
   // Cuts the connection without waiting (the fatal path).
   void Abandon();
-  int Fd() const;
-  short Events() const;
-  int TimeoutMs() const;
+  // The connection, for the loop's poll.
+  const TBus& Bus() const { return FBus; }
   void Dispatch();
   // The desktop's logical monitors, each named by its (first) monitor.
   const std::vector<TDesktopMonitor>& Monitors() const { return FMonitors; }
@@ -41,8 +45,9 @@ class TDesktopDisplays {
   static int OnState(sd_bus_message* M, void* Self, sd_bus_error* Error);
   void Read(sd_bus_message* M);
   void Close();
+  void Answered();
 
-  sd_bus* FBus = nullptr;
+  TBus FBus;
   sd_bus_slot* FCall = nullptr;
   bool FAbsent = false;  // no DisplayConfig on this desktop
   std::vector<TDesktopMonitor> FMonitors;

@@ -1,15 +1,13 @@
 #include "backends/x11/sources/screencast_portal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <systemd/sd-bus.h>
-#include <time.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
+
+#include "backends/x11/sources/screencast_texts.h"
 
 namespace screencast {
 
@@ -31,7 +29,7 @@ void TPortal::Close() {
   FResponseSlot = sd_bus_slot_unref(FResponseSlot);
   FClosedSlot = sd_bus_slot_unref(FClosedSlot);
   // Closing our connection ends the portal session and its streams.
-  if (FBus) FBus = sd_bus_close_unref(FBus);
+  FBus.Close();
   if (FStep != TStep::Failed) FStep = TStep::Idle;
 }
 
@@ -42,50 +40,15 @@ void TPortal::Fail(const std::string& Why) {
   if (OnFailed) OnFailed(Why);
 }
 
-// sd_bus_close(3): closes the connection without flushing what is queued.
-void TPortal::Abandon() {
-  if (FBus) sd_bus_close(FBus);
-}
-
-// sd_bus_get_timeout(3): an absolute CLOCK_MONOTONIC time in us, or
-// UINT64_MAX for none.
-int BusTimeoutMs(sd_bus* Bus) {
-  std::uint64_t Until = 0;
-  if (!Bus || sd_bus_get_timeout(Bus, &Until) < 0 || Until == UINT64_MAX) return -1;
-  timespec T;
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  std::uint64_t Now = static_cast<std::uint64_t>(T.tv_sec) * 1000000 + static_cast<std::uint64_t>(T.tv_nsec) / 1000;
-  return Until <= Now ? 0 : static_cast<int>(std::min<std::uint64_t>((Until - Now + 999) / 1000, 60000));
-}
-
-short BusEvents(sd_bus* Bus) {
-  if (!Bus) return 0;
-  int E = sd_bus_get_events(Bus);
-  return static_cast<short>(E < 0 ? POLLIN : E);
-}
-
-int TPortal::TimeoutMs() const { return BusTimeoutMs(FBus); }
-
-int TPortal::Fd() const { return FBus ? sd_bus_get_fd(FBus) : -1; }
-
-short TPortal::Events() const { return BusEvents(FBus); }
+void TPortal::Abandon() { FBus.Abandon(); }
 
 void TPortal::Dispatch() {
-  // A handler may fail and close the bus: look again after each message.
-  while (FBus) {
-    int R = sd_bus_process(FBus, nullptr);
-    if (R < 0) {
-      Fail(std::string("the session bus connection failed (") + std::strerror(-R) +
-           "); start Tavelo again to measure");
-      return;
-    }
-    if (R == 0) return;
-  }
+  if (int R = FBus.Dispatch(); R < 0) Fail(text::BusFailed(std::strerror(-R)));
 }
 
 sd_bus_message* TPortal::NewCall(const char* Interface, const char* Method) {
   sd_bus_message* M = nullptr;
-  if (sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, Interface, Method) < 0) return nullptr;
+  if (sd_bus_message_new_method_call(FBus.Get(), &M, Desktop, DesktopPath, Interface, Method) < 0) return nullptr;
   return M;
 }
 
@@ -98,10 +61,10 @@ std::string TPortal::NextRequestPath(std::string& Token) {
 
 bool TPortal::Call(const char* Method, sd_bus_message* M) {
   FCallSlot = sd_bus_slot_unref(FCallSlot);
-  int R = M ? sd_bus_call_async(FBus, &FCallSlot, M, OnReply, this, 0) : -ENOMEM;
+  int R = M ? sd_bus_call_async(FBus.Get(), &FCallSlot, M, OnReply, this, 0) : -ENOMEM;
   sd_bus_message_unref(M);
   if (R < 0) {
-    Fail(std::string("could not ask the screen-cast portal (") + Method + ": " + std::strerror(-R) + ")");
+    Fail(text::AskFailed(Method, std::strerror(-R)));
     return false;
   }
   return true;
@@ -110,16 +73,13 @@ bool TPortal::Call(const char* Method, sd_bus_message* M) {
 bool TPortal::Begin(const std::string& RestoreToken, const std::string& ParentWindow) {
   FRestoreToken = RestoreToken;
   FParentWindow = ParentWindow;
-  int R = sd_bus_open_user(&FBus);
-  if (R < 0) {
-    FBus = nullptr;
-    Fail(std::string("no session bus to reach the screen-cast portal (") + std::strerror(-R) +
-                                 "): run Tavelo inside the desktop session, or log into an X11 session");
+  if (int R = FBus.Open(); R < 0) {
+    Fail(text::NoBus(std::strerror(-R)));
     return false;
   }
   FStep = TStep::Properties;
   sd_bus_message* M = nullptr;
-  sd_bus_message_new_method_call(FBus, &M, Desktop, DesktopPath, "org.freedesktop.DBus.Properties", "GetAll");
+  sd_bus_message_new_method_call(FBus.Get(), &M, Desktop, DesktopPath, "org.freedesktop.DBus.Properties", "GetAll");
   if (M) sd_bus_message_append(M, "s", ScreenCast);
   return Call("the ScreenCast properties", M);
 }
@@ -129,9 +89,9 @@ bool TPortal::Begin(const std::string& RestoreToken, const std::string& ParentWi
 // this does not wait (sd_bus_get_unique_name(3) waits for it otherwise).
 bool TPortal::LearnSender() {
   const char* Unique = nullptr;
-  int R = sd_bus_get_unique_name(FBus, &Unique);
+  int R = sd_bus_get_unique_name(FBus.Get(), &Unique);
   if (R < 0 || !Unique || !*Unique) {
-    Fail(std::string("the session bus gave no name (") + std::strerror(R < 0 ? -R : EINVAL) + ")");
+    Fail(text::NoName(std::strerror(R < 0 ? -R : EINVAL)));
     return false;
   }
   FSender = Unique + 1;
@@ -144,9 +104,7 @@ bool TPortal::LearnSender() {
 int TPortal::OnMatchInstalled(sd_bus_message* M, void* Self, sd_bus_error*) {
   if (sd_bus_message_is_method_error(M, nullptr)) {
     const sd_bus_error* E = sd_bus_message_get_error(M);
-    static_cast<TPortal*>(Self)->Fail(std::string("could not subscribe to the screen-cast portal's answers on the "
-                                                  "session bus (") +
-                                      (E && E->name ? E->name : "an error") + ")");
+    static_cast<TPortal*>(Self)->Fail(text::NotSubscribed(E && E->name ? E->name : "an error"));
   }
   return 0;
 }
@@ -158,7 +116,7 @@ int TPortal::OnMatchInstalled(sd_bus_message* M, void* Self, sd_bus_error*) {
 bool TPortal::Subscribe(sd_bus_slot** Slot, const std::string& Path, const char* Interface, const char* Member,
                         sd_bus_message_handler_t Handler) {
   *Slot = sd_bus_slot_unref(*Slot);
-  return sd_bus_match_signal_async(FBus, Slot, FPortal.empty() ? nullptr : FPortal.c_str(), Path.c_str(), Interface,
+  return sd_bus_match_signal_async(FBus.Get(), Slot, FPortal.empty() ? nullptr : FPortal.c_str(), Path.c_str(), Interface,
                                    Member, Handler, OnMatchInstalled, this) >= 0;
 }
 
@@ -167,13 +125,13 @@ bool TPortal::Subscribe(sd_bus_slot** Slot, const std::string& Path, const char*
 void TPortal::CheckRequestPath(sd_bus_message* M) {
   const char* Path = nullptr;
   if (sd_bus_message_read(M, "o", &Path) < 0 || !Path) {
-    Fail("the screen-cast portal answered without a request");
+    Fail(text::NoRequest);
     return;
   }
   if (FRequestPath == Path) return;
   FRequestPath = Path;
   if (!Subscribe(&FResponseSlot, FRequestPath, "org.freedesktop.portal.Request", "Response", OnResponse))
-    Fail("could not subscribe to the screen-cast portal's answers on the session bus");
+    Fail(text::NotSubscribedPlain);
 }
 
 void TPortal::Next() {
@@ -182,7 +140,7 @@ void TPortal::Next() {
   if (FStep != TStep::OpenRemote) {
     FRequestPath = Path;
     if (!Subscribe(&FResponseSlot, Path, "org.freedesktop.portal.Request", "Response", OnResponse)) {
-      Fail("could not subscribe to the screen-cast portal's answers on the session bus");
+      Fail(text::NotSubscribedPlain);
       return;
     }
   }
@@ -228,7 +186,7 @@ void TPortal::Next() {
     default:
       return;
   }
-  Fail("out of memory asking the screen-cast portal");
+  Fail(text::OutOfMemory);
 }
 
 int TPortal::OnReply(sd_bus_message* M, void* Self, sd_bus_error*) {
@@ -246,12 +204,9 @@ int TPortal::OnReply(sd_bus_message* M, void* Self, sd_bus_error*) {
       return 0;
     }
     if (P.FStep == TStep::Properties)
-      P.Fail("no screen-cast portal answers on this Wayland session (" + Name +
-                 "): install xdg-desktop-portal with the desktop's back end (GNOME: xdg-desktop-portal-gnome, "
-                 "KDE: xdg-desktop-portal-kde), or log into an X11 session");
+      P.Fail(text::NoPortal(Name));
     else
-      P.Fail("the screen-cast portal refused a request (" + Name + (Text.empty() ? "" : ": " + Text) +
-             "); start Tavelo again, or log into an X11 session");
+      P.Fail(text::Refused(Name, Text));
     return 0;
   }
   if (P.FStep == TStep::Properties) {
@@ -319,12 +274,11 @@ void TPortal::HandleProperties(sd_bus_message* M) {
     return false;
   });
   if (!HaveModes) {
-    Fail("the screen-cast portal gave no cursor modes: it is too old to report the pointer's position");
+    Fail(text::NoCursorModes);
     return;
   }
   if (FPointer == TPointerMode::Metadata && !(Modes & CursorAsMetadata)) {
-    Fail("this desktop's screen cast gives no pointer position (as on wlroots compositors such as sway): "
-         "log into a GNOME, KDE Plasma or X11 session to measure");
+    Fail(text::NoPointerPosition);
     return;
   }
   FStep = TStep::CreateSession;
@@ -369,25 +323,23 @@ void TPortal::HandleResponse(sd_bus_message* M) {
   std::uint32_t Code = 2;
   if (sd_bus_message_read(M, "u", &Code) < 0) Code = 2;
   if (Code == 1) {
-    Fail("screen sharing was not allowed (the dialog was cancelled): start Tavelo again and share a screen "
-         "to measure");
+    Fail(text::Cancelled);
     return;
   }
   if (Code != 0) {
-    Fail("the screen-cast portal could not share the screen (answer " + std::to_string(Code) +
-         "): start Tavelo again, or log into an X11 session");
+    Fail(text::NotShared(Code));
     return;
   }
   switch (FStep) {
     case TStep::CreateSession: {
       ReadResults(M, [&](const std::string& Key) { return Key == "session_handle" && ReadString(M, FSession); });
       if (FSession.empty()) {
-        Fail("the screen-cast portal made no session");
+        Fail(text::NoSession);
         return;
       }
       FClosedSlot = sd_bus_slot_unref(FClosedSlot);
       if (!Subscribe(&FClosedSlot, FSession, "org.freedesktop.portal.Session", "Closed", OnClosedSignal)) {
-        Fail("could not subscribe to the screen-cast portal's answers on the session bus");
+        Fail(text::NotSubscribedPlain);
         return;
       }
       FStep = TStep::SelectSources;
@@ -404,7 +356,7 @@ void TPortal::HandleResponse(sd_bus_message* M) {
         return false;
       });
       if (FStreams.empty()) {
-        Fail("the screen-cast portal shared no monitor: start Tavelo again and choose a screen");
+        Fail(text::NoMonitorShared);
         return;
       }
       FStep = TStep::OpenRemote;
@@ -418,12 +370,12 @@ void TPortal::HandleResponse(sd_bus_message* M) {
 void TPortal::HandleRemote(sd_bus_message* M) {
   int Fd = -1;
   if (sd_bus_message_read(M, "h", &Fd) < 0 || Fd < 0) {
-    Fail("the screen-cast portal gave no PipeWire connection");
+    Fail(text::NoRemote);
     return;
   }
   int Own = fcntl(Fd, F_DUPFD_CLOEXEC, 3);  // the message keeps its own
   if (Own < 0) {
-    Fail(std::string("could not keep the PipeWire connection (") + std::strerror(errno) + ")");
+    Fail(text::RemoteNotKept(std::strerror(errno)));
     return;
   }
   FStep = TStep::Running;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/x11/sources/screencast_bus.h"
 #include "backends/x11/sources/screencast_map.h"
-
 
 namespace screencast {
 
@@ -28,12 +28,6 @@ struct TPortalStream {
   std::uint32_t SourceType = 0;  // 0: not given
   std::string MappingId;
 };
-
-// A bus connection's wait for the program's poll: how long until sd-bus
-// must be served (a call's timeout), in ms, -1 for no limit; the events to
-// wait for on its fd.
-int BusTimeoutMs(sd_bus* Bus);
-short BusEvents(sd_bus* Bus);
 
 // The portal's source types, as it numbers them.
 constexpr std::uint32_t MonitorSource = 1;
@@ -62,11 +56,8 @@ class TPortal {
   void Close();
   // Cuts the connection without waiting for anything (the fatal path).
   void Abandon();
-  int Fd() const;
-  short Events() const;
-  // How long the loop may wait before sd-bus must be served (a call's
-  // timeout), in ms; -1 for no limit.
-  int TimeoutMs() const;
+  // The connection, for the loop's poll.
+  const TBus& Bus() const { return FBus; }
   void Dispatch();
   const std::string& NewRestoreToken() const { return FNewToken; }
 
@@ -89,7 +80,7 @@ class TPortal {
   void HandleResponse(sd_bus_message* M);
   void HandleRemote(sd_bus_message* M);
 
-  sd_bus* FBus = nullptr;
+  TBus FBus;
   sd_bus_slot* FCallSlot = nullptr;
   sd_bus_slot* FResponseSlot = nullptr;
   sd_bus_slot* FClosedSlot = nullptr;

@@ -3,7 +3,9 @@
 // change size, when the X outputs change, when the pointer moves and when
 // time passes. Events in, actions out; no D-Bus, PipeWire, X or clock here:
 // the portal, stream and X adapters (screencast.cpp) only translate, and the
-// headless build tests every rule as a table.
+// headless build tests every rule as a table. It is the one clock: every
+// wait a person can notice is decided here from the times events carry
+// (Deadline says when to tick), and the adapters keep no timers.
 //
 // The rules, as a person meets them:
 // - The person decides. A session the desktop ends with no display change
@@ -37,11 +39,17 @@
 //   pointer-only buffers keep coming while the pointer is still. Its streams run while the
 //   pointer moves and a while after. If it fails or ends at any time, the
 //   first session's frames serve again.
+// - A movement is measured once the frames it needs are there, never on
+//   none. A change of X's outputs waits a little for the desktop's names of
+//   its monitors. A stream without a first frame is nudged, and streams slow
+//   to start are said once (screencast_starts.h).
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "backends/x11/sources/screencast_starts.h"
 
 namespace screencast {
 
@@ -50,38 +58,81 @@ namespace screencast {
 // the dialog after a monitor was added, which replaces both once answered.
 enum class TSession { Pointer, Pixels, Added };
 
+// What the adapter sees of the frames a movement is measured on: the
+// primary monitor's, and the one under the newest pointer position.
+struct TFramesThere {
+  bool Primary = false;
+  bool UnderPointer = false;
+};
+
+// News for the policy, each kind made by its own factory with what it
+// carries named; a field means the same for every kind that sets it.
 struct TEvent {
   enum class TKind {
-    Start,           // the program wants to measure; Text: the kept restore token
-    Stop,            // the program no longer measures
-    Answered,        // Start answered, the streams connected; Streams: how many
-                     // (Monitors: how many X has);
-                     // Text: the new restore token; Matched (the pixel session):
-                     // its monitors are the first session's
-    TokenRejected,   // the portal would not take the token and asks the person
-    NotMonitors,     // something other than whole monitors was shared
-    Failed,          // the handshake failed or was refused; Text: a line for the person
-    Closed,          // the desktop closed the session
-    StreamsGone,     // the streams' producer went away (their nodes ended)
-    StreamGone,      // one stream of several ended, the others go on; Streams: its index
-    StreamsFailed,   // the streams failed (PipeWire lost, a format); Text: why
-    Resized,         // a stream's frame size changed after its first frame
-    OutputsChanged,  // X's outputs (monitors, primary, layout) changed; Monitors: how many;
-                     // Text: those not there when the person last chose, in words
-    FirstFrame,      // the frames a movement is measured on are there
-    Movement,        // the pointer moved
-    Tick,            // time passed; Waiting: a movement or the first frame waits for
-                     // frames; PointerOnly: the first session's pointer-only buffers so far
+    Start,            // the program wants to measure
+    Stop,             // the program no longer measures
+    Answered,         // Start answered, the streams connected
+    TokenRejected,    // the portal would not take the token and asks the person
+    NotMonitors,      // something other than whole monitors was shared
+    Failed,           // the handshake failed or was refused
+    Closed,           // the desktop closed the session
+    StreamsGone,      // the streams' producer went away (their nodes ended)
+    StreamGone,       // one stream of several ended, the others go on
+    StreamsFailed,    // the streams failed (PipeWire lost, a format)
+    StreamStarted,    // a stream is streaming (PipeWire's state)
+    FrameCame,        // a stream that had no frame (since it started or ran again) has one
+    Resized,          // a stream's frame size changed after its first frame
+    OutputsChanging,  // X's outputs changed; the desktop's names for them may be asked for
+    NamesRead,        // the desktop answered for its monitors' names (or never will)
+    OutputsChanged,   // X's outputs (monitors, primary, layout) changed, with the names read
+    FirstFrame,       // the frames a movement is measured on are there
+    Movement,         // the pointer moved
+    Delivered,        // the waiting movement went to the hook
+    Tick,             // time passed
   };
-  TKind Kind;
+  TKind Kind = TKind::Tick;
   TSession Session = TSession::Pointer;
   long long Now = 0;  // a monotonic clock, ns
-  std::string Text;
+  // A restore token: the kept one (Start), the new one (Answered).
+  std::string Token;
+  // What went wrong, in a line for the person (Failed, StreamsFailed).
+  std::string Why;
+  // The monitors X has that it did not have when the person last chose, in words.
+  std::string AddedNames;
+  // The session's streams (Answered) and X's monitors (Answered, OutputsChanged).
   int Streams = 0;
-  int Monitors = 0;
+  int XMonitors = 0;
+  // The pixel session's monitors are the first session's (Answered).
   bool Matched = false;
-  bool Waiting = false;
+  // The stream told of (StreamGone, StreamStarted, FrameCame).
+  int Stream = -1;
+  // The desktop's names are asked for and not yet answered (OutputsChanging).
+  bool NamesPending = false;
+  // The frames there now, and the first session's pointer-only buffers so far (Tick).
+  TFramesThere Frames;
   long PointerOnly = 0;
+
+  static TEvent Start(long long Now, std::string KeptToken);
+  static TEvent Stop(long long Now);
+  static TEvent Answered(TSession S, long long Now, std::string NewToken, int Streams, int XMonitors,
+                         bool Matched = true);
+  static TEvent TokenRejected(TSession S, long long Now);
+  static TEvent NotMonitors(TSession S, long long Now);
+  static TEvent Failed(TSession S, long long Now, std::string Why);
+  static TEvent Closed(TSession S, long long Now);
+  static TEvent StreamsGone(TSession S, long long Now);
+  static TEvent StreamGone(TSession S, long long Now, int Stream);
+  static TEvent StreamsFailed(TSession S, long long Now, std::string Why);
+  static TEvent StreamStarted(TSession S, long long Now, int Stream);
+  static TEvent FrameCame(TSession S, long long Now, int Stream);
+  static TEvent Resized(TSession S, long long Now);
+  static TEvent OutputsChanging(long long Now, bool NamesPending);
+  static TEvent NamesRead(long long Now);
+  static TEvent OutputsChanged(long long Now, int XMonitors, std::string AddedNames = "");
+  static TEvent FirstFrame(long long Now);
+  static TEvent Movement(long long Now);
+  static TEvent Delivered(long long Now);
+  static TEvent Tick(long long Now, TFramesThere Frames, long PointerOnly = 0);
 };
 
 struct TAction {
@@ -98,6 +149,8 @@ struct TAction {
     Adopt,        // the answered Added session becomes the first session (its
                   // streams connect, and Answered comes for the first session)
     Drop,         // the first session's stream Stream shows a monitor no more
+    ReadOutputs,  // read X's outputs and tell OutputsChanged
+    Nudge,        // repaint the program's own windows (a stream waits for a first frame)
   };
   TKind Kind;
   TSession Session = TSession::Pointer;
@@ -106,6 +159,7 @@ struct TAction {
   int Stream = -1;
   bool operator==(const TAction&) const = default;
 };
+std::ostream& operator<<(std::ostream& Out, const TEvent& E);
 std::ostream& operator<<(std::ostream& Out, const TAction& A);
 
 class TSharing {
@@ -138,6 +192,16 @@ class TSharing {
   static constexpr long MostPointerOnlyWhileStill = 30;
   // A starving check that cannot decide yet is asked again after this.
   static constexpr long long StarvingRecheckNs = 100000000LL;
+  // A change of X's outputs waits at most this long for the desktop's names
+  // of the monitors it brought (mutter changes its configuration before
+  // XWayland shows it).
+  static constexpr long long NamesWaitNs = 300000000LL;
+  // A measurement never reads a frame older than one that arrived before it
+  // started: reads serve the streams again once they were served this long ago.
+  static constexpr long long ReadFreshnessNs = 200000LL;
+  static constexpr bool ServeAgain(long long Now, long long LastServed) {
+    return Now - LastServed > ReadFreshnessNs;
+  }
 
   std::vector<TAction> Handle(const TEvent& E);
 
@@ -145,6 +209,12 @@ class TSharing {
   long long Deadline() const;
   // Whether movements are taken (a session connected and not ended).
   bool Measuring() const;
+  // Whether the waiting movement goes to the hook now: measured on the
+  // frames it needs (the primary's, whose width and height the runs cover,
+  // and the one under the pointer), never as one flat screen without them.
+  bool Deliverable(const TFramesThere& Frames) const;
+  // Whether a movement waits for the hook.
+  bool MovementWaiting() const { return FMovementWaiting; }
   // Whether the first frame is awaited (a Waiting session).
   bool AwaitingFirstFrame() const { return FPhase == TPhase::Waiting; }
   // Whether the frames come from the pixel session.
@@ -169,7 +239,11 @@ class TSharing {
   void KeepToken(const std::string& Token, std::vector<TAction>& Out);
   void SayIfMonitorRemoved(std::vector<TAction>& Out);
   bool DisplayChangedSince(long long Now) const;
+  bool FramesAwaited(const TFramesThere& Frames) const;
+  void Starving(const TEvent& E, std::vector<TAction>& Out);
+  void StartsDue(long long Now, std::vector<TAction>& Out);
   std::vector<TAction> Adding(const TEvent& E);
+  TStreamStarts* StartsOf(TSession S);
 
   TPhase FPhase = TPhase::Idle;
   TPixels FPixels = TPixels::Off;
@@ -209,6 +283,12 @@ class TSharing {
   // this many X monitors.
   bool FAdding = false;
   int FAskedFor = 0;
+  // A change of X's outputs waits for the desktop's names until then (-1: none waits).
+  long long FNamesBy = -1;
+  // A movement waits for its frames and the hook.
+  bool FMovementWaiting = false;
+  // How the first and the pixel session's streams start.
+  TStreamStarts FPointerStarts, FPixelStarts;
 };
 
 }  // namespace screencast

@@ -1,7 +1,8 @@
 #include "backends/x11/sources/screencast_stream.h"
 
 #include "backends/x11/sources/screencast_buffers.h"
-#include "backends/x11/x11.h"
+#include "backends/x11/sources/screencast_texts.h"
+#include "backends/x11/trace.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -36,8 +37,6 @@ struct TStream {
   // The buffers dequeued during this dispatch, oldest first, all given back
   // at its end.
   std::vector<pw_buffer*> Batch;
-  spa_source* FirstFrameTimer = nullptr;
-  int Nudges = 0;
 };
 
 struct TStreams::TImpl {
@@ -57,7 +56,6 @@ struct TStreams::TImpl {
   bool KeepFrames = true;
   // The buffers taken now were recorded before the streams were started again.
   bool TakingStale = false;
-  spa_source* StartTimer = nullptr;
   long Frames = 0, PointerOnly = 0, Corrupted = 0, Copies = 0;
 
   void Fail(const std::string& Why) {
@@ -114,7 +112,7 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
       MediaSubtype != SPA_MEDIA_SUBTYPE_raw)
     return;
   if (spa_format_video_raw_parse(Param, &S.Format) < 0 || !LayoutOf(S.Format.format, S.Layout)) {
-    S.Owner->Fail("the screen cast offered a pixel format Tavelo cannot read");
+    S.Owner->Fail(text::UnreadableFormat);
     return;
   }
   int W = static_cast<int>(S.Format.size.width), H = static_cast<int>(S.Format.size.height);
@@ -158,36 +156,15 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
   pw_stream_update_params(S.Stream, Params, 3);
 }
 
-// mutter paints a first frame when a stream starts, but drops it when our
-// buffers are not in place yet, and then sends none until that monitor's
-// picture changes: a still screen would never be seen. So while a stream
-// has no frame, the program is asked now and then to repaint its own window
-// (which makes the compositor paint, and send, a frame of its monitor).
-static const int FirstFrameWaitMs = 250;
-static const int MostNudges = 40;
-
-static void ArmFirstFrameTimer(TStream& S) {
-  timespec Value{0, FirstFrameWaitMs * 1000000L};
-  pw_loop_update_timer(S.Owner->Loop, S.FirstFrameTimer, &Value, nullptr, false);
-}
-
-static void OnFirstFrameTimer(void* Data, uint64_t) {
-  TStream& S = *static_cast<TStream*>(Data);
-  if (S.HasFrame || !S.Owner->KeepFrames || S.Nudges >= MostNudges) return;
-  ++S.Nudges;
-  if (S.Owner->Self->OnNoFrameYet) S.Owner->Self->OnNoFrameYet(S.Index);
-  ArmFirstFrameTimer(S);
-}
-
 static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
   TStream& S = *static_cast<TStream*>(Data);
   x11::Trace("screen cast: stream %d %s", S.Index, pw_stream_state_as_string(State));
   if (State == PW_STREAM_STATE_STREAMING && !S.Streaming) {
     S.Streaming = true;
-    if (!S.HasFrame) ArmFirstFrameTimer(S);
+    if (S.Owner->Self->OnStreaming) S.Owner->Self->OnStreaming(S.Index);
   }
   if (State == PW_STREAM_STATE_ERROR)
-    S.Owner->Fail(std::string("the screen cast failed: ") + (Error ? Error : "no reason given"));
+    S.Owner->Fail(text::StreamFailed(Error));
   else if (State == PW_STREAM_STATE_UNCONNECTED && S.Streaming)
     S.Owner->StreamGone(static_cast<std::size_t>(S.Index));
 }
@@ -249,8 +226,10 @@ static void TakeBatch(TStream& S) {
     std::size_t Bytes = static_cast<std::size_t>(Plan.Span.Stride) * (H - 1) + static_cast<std::size_t>(W) * 4;
     S.Copy.assign(From, From + Bytes);
     S.CopyStride = Plan.Span.Stride;
+    bool New = !S.HasFrame;
     S.HasFrame = S.HadFrame = true;
     ++I.Copies;
+    if (New && I.Self->OnFrame) I.Self->OnFrame(S.Index);
   }
   for (pw_buffer* B : S.Batch) pw_stream_queue_buffer(S.Stream, B);
   S.Batch.clear();
@@ -271,7 +250,7 @@ static const pw_stream_events StreamEvents = [] {
 static void OnCoreError(void* Data, uint32_t Id, int, int Res, const char* Message) {
   auto& I = *static_cast<TStreams::TImpl*>(Data);
   if (Id == PW_ID_CORE)
-    I.Fail(std::string("lost the connection to PipeWire: ") + (Message ? Message : std::strerror(-Res)));
+    I.Fail(text::PipeWireLost(Message ? Message : std::strerror(-Res)));
 }
 
 static bool ConnectStreams(TStreams::TImpl& I);
@@ -335,11 +314,10 @@ static bool ConnectStreams(TStreams::TImpl& I) {
     }
     S->Stream = pw_stream_new(I.Core, "Tavelo", Props);
     if (!S->Stream) {
-      I.Fail("could not make a PipeWire stream");
+      I.Fail(text::NoStream);
       return false;
     }
     pw_stream_add_listener(S->Stream, &S->Listener, &StreamEvents, S.get());
-    S->FirstFrameTimer = pw_loop_add_timer(I.Loop, OnFirstFrameTimer, S.get());
     uint8_t Buffer[1024];
     spa_pod_builder B = SPA_POD_BUILDER_INIT(Buffer, sizeof Buffer);
     const spa_pod* Format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
@@ -351,7 +329,7 @@ static bool ConnectStreams(TStreams::TImpl& I) {
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&DefRate, &MinRate, &MaxRate)));
     auto Flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
     if (pw_stream_connect(S->Stream, PW_DIRECTION_INPUT, Target, Flags, &Format, 1) < 0) {
-      I.Fail("could not connect to the screen cast's PipeWire stream");
+      I.Fail(text::NoStreamConnection);
       return false;
     }
     I.Streams.push_back(std::move(S));
@@ -363,10 +341,8 @@ TStreams::TStreams() : FImpl(std::make_unique<TImpl>()) { FImpl->Self = this; }
 
 TStreams::~TStreams() {
   TImpl& I = *FImpl;
-  if (I.StartTimer) pw_loop_destroy_source(I.Loop, I.StartTimer);
   for (auto& S : I.Streams) {
     for (pw_buffer* B : S->Batch) pw_stream_queue_buffer(S->Stream, B);
-    if (S->FirstFrameTimer) pw_loop_destroy_source(I.Loop, S->FirstFrameTimer);
     spa_hook_remove(&S->Listener);
     pw_stream_destroy(S->Stream);
   }
@@ -386,35 +362,24 @@ TStreams::~TStreams() {
   }
 }
 
-// A stream that has not started after this long is said once: the program
-// waits on, but the user should know why nothing is measured.
-static const int StartWaitSeconds = 5;
-
-static void OnStartTimer(void* Data, uint64_t) {
-  auto& I = *static_cast<TStreams::TImpl*>(Data);
-  bool AllStreaming = !I.Streams.empty();
-  for (auto& S : I.Streams) AllStreaming = AllStreaming && S->Streaming;
-  if (!AllStreaming && !I.Failed && I.Self->OnSlowStart) I.Self->OnSlowStart(StartWaitSeconds);
-}
-
 bool TStreams::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   TImpl& I = *FImpl;
   I.Loop = pw_loop_new(nullptr);
   if (!I.Loop) {
     close(Fd);
-    I.Fail("could not make a PipeWire loop");
+    I.Fail(text::NoLoop);
     return false;
   }
   pw_loop_enter(I.Loop);  // served from our message loop, on this thread only
   I.Context = pw_context_new(I.Loop, nullptr, 0);
   if (!I.Context) {
     close(Fd);
-    I.Fail("could not make a PipeWire context");
+    I.Fail(text::NoContext);
     return false;
   }
   I.Core = pw_context_connect_fd(I.Context, Fd, nullptr, 0);
   if (!I.Core) {
-    I.Fail(std::string("could not connect to PipeWire through the portal (") + std::strerror(errno) + ")");
+    I.Fail(text::NoPipeWire(std::strerror(errno)));
     return false;
   }
   pw_core_add_listener(I.Core, &I.CoreListener, &CoreEvents, &I);
@@ -424,14 +389,11 @@ bool TStreams::Connect(int Fd, const std::vector<std::uint32_t>& Nodes) {
   I.Dropped.assign(Nodes.size(), false);
   I.Registry = pw_core_get_registry(I.Core, PW_VERSION_REGISTRY, 0);
   if (!I.Registry) {
-    I.Fail("could not list PipeWire's objects");
+    I.Fail(text::NoRegistry);
     return false;
   }
   pw_registry_add_listener(I.Registry, &I.RegistryListener, &RegistryEvents, &I);
   I.ListedSeq = pw_core_sync(I.Core, PW_ID_CORE, 0);
-  I.StartTimer = pw_loop_add_timer(I.Loop, OnStartTimer, &I);
-  timespec Value{StartWaitSeconds, 0};
-  if (I.StartTimer) pw_loop_update_timer(I.Loop, I.StartTimer, &Value, nullptr, false);
   return true;
 }
 
@@ -466,12 +428,7 @@ void TStreams::SetActive(bool Active) {
   }
   for (auto& S : FImpl->Streams) {
     pw_stream_set_active(S->Stream, Active);
-    if (Active) {
-      S->Nudges = 0;
-      ArmFirstFrameTimer(*S);
-    } else {
-      S->HasFrame = false;  // the copy's memory is kept for the next frame
-    }
+    if (!Active) S->HasFrame = false;  // the copy's memory is kept for the next frame
   }
 }
 

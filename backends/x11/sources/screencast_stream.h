@@ -1,4 +1,6 @@
-// The PipeWire consumer of the portal's monitor streams.
+// The PipeWire consumer of the portal's monitor streams. It keeps no timers:
+// it tells when a stream streams and when a frame came, and the policy
+// decides what time makes of that (screencast_starts).
 //
 // One pw_loop of our own, never run by a thread of ours: its fd joins the
 // program's poll set and Dispatch() serves it without blocking. Of each
@@ -30,10 +32,11 @@ class TStreams {
   // A stream's frame size changed after its first (the monitor's mode or
   // scale changed, and the portal's geometry is stale).
   std::function<void(int Stream, int Width, int Height)> OnSizeChanged;
-  // A stream has sent no frame yet, some time after it started.
-  std::function<void(int Stream)> OnNoFrameYet;
-  // Not every stream has started this many seconds after Connect.
-  std::function<void(int Seconds)> OnSlowStart;
+  // A stream is streaming (told once a stream).
+  std::function<void(int Stream)> OnStreaming;
+  // A stream that had no frame (since it connected, ran again or changed
+  // its format) has one.
+  std::function<void(int Stream)> OnFrame;
   // Called at most once, either: the streams failed (OnEnded: PipeWire
   // lost, a format we cannot read), or their producer went away (OnGone:
   // the last stream's node was removed, or it was disconnected).

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "backends/x11/sources/screencast_texts.h"
 #include "vcl/diagnostics.h"
 
 namespace screencast {
@@ -86,8 +87,7 @@ bool SaveToken(const std::string& Token) {
       unlink(Temporary.c_str());
     }
   }
-  vcl::Alert("could not keep the screen-sharing permission: %s; the dialog will ask again next time",
-            Why.c_str());
+  vcl::Alert("%s", text::TokenNotSaved(Why).c_str());
   return false;
 }
 
