@@ -1,5 +1,7 @@
 #include "backends/x11/sources/screencast_sharing.h"
 
+#include <iterator>
+
 #include "backends/x11/sources/screencast_texts.h"
 #include "backends/x11/sources/screencast_token.h"
 
@@ -90,6 +92,7 @@ std::ostream& operator<<(std::ostream& Out, const TEvent& E) {
                                       "StreamGone",    "StreamsFailed", "StreamStarted",  "FrameCame",
                                       "Resized",       "OutputsChanging", "NamesRead",    "OutputsChanged",
                                       "FirstFrame",    "Movement",      "Delivered",      "Tick"};
+  static_assert(std::size(Names) == static_cast<std::size_t>(TKind::Tick) + 1, "a name for every kind");
   Out << Names[static_cast<int>(E.Kind)] << '(' << SessionNames[static_cast<int>(E.Session)];
   switch (E.Kind) {
     case TKind::Answered:
@@ -122,6 +125,7 @@ std::ostream& operator<<(std::ostream& Out, const TAction& A) {
   static const char* const Names[] = {"Begin",       "End",  "KeepFrames", "Activate", "Remap",       "SaveToken",
                                       "DeleteToken", "Warn", "Alert",      "Adopt",    "Drop",        "ReadOutputs",
                                       "Nudge"};
+  static_assert(std::size(Names) == static_cast<std::size_t>(TDo::Nudge) + 1, "a name for every kind");
   Out << Names[static_cast<int>(A.Kind)] << '(' << SessionNames[static_cast<int>(A.Session)];
   if (A.Kind == TDo::KeepFrames || A.Kind == TDo::Activate) Out << (A.Flag ? ", on" : ", off");
   if (A.Stream >= 0) Out << ", stream " << A.Stream;

@@ -137,5 +137,15 @@ inline std::string RemoteNotKept(const std::string& Why) {
 inline std::string TokenNotSaved(const std::string& Why) {
   return "could not keep the screen-sharing permission: " + Why + "; the dialog will ask again next time";
 }
+inline const std::string NoHome = "there is no home folder ($HOME and $XDG_STATE_HOME are not set)";
+inline std::string FolderNotMade(const std::string& Folder, const std::string& Why) {
+  return "could not make the folder " + Folder + " (" + Why + ")";
+}
+inline std::string NotWrittenIn(const std::string& Folder, const std::string& Why) {
+  return "could not write in " + Folder + " (" + Why + ")";
+}
+inline std::string NotWritten(const std::string& File, const std::string& Why) {
+  return "could not write " + File + " (" + Why + ")";
+}
 
 }  // namespace screencast::text

@@ -23,7 +23,7 @@ std::string TokenPath(bool Make, std::string* Why) {
   else if (const char* Home = std::getenv("HOME"); Home && *Home)
     Dir = std::string(Home) + "/.local/state";
   else {
-    if (Why) *Why = "there is no home folder ($HOME and $XDG_STATE_HOME are not set)";
+    if (Why) *Why = text::NoHome;
     return "";
   }
   Dir += "/tavelo";
@@ -31,7 +31,7 @@ std::string TokenPath(bool Make, std::string* Why) {
     for (std::size_t At = Dir.find('/', 1);; At = Dir.find('/', At + 1)) {
       std::string Part = Dir.substr(0, At);
       if (mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (Why) *Why = "could not make the folder " + Part + " (" + std::strerror(errno) + ")";
+        if (Why) *Why = text::FolderNotMade(Part, std::strerror(errno));
         return "";
       }
       if (At == std::string::npos) break;
@@ -77,13 +77,13 @@ bool SaveToken(const std::string& Token) {
     std::string Temporary = Path + ".XXXXXX";
     int Fd = mkstemp(Temporary.data());
     if (Fd < 0) {
-      Why = "could not write in " + Path.substr(0, Path.rfind('/')) + " (" + std::strerror(errno) + ")";
+      Why = text::NotWrittenIn(Path.substr(0, Path.rfind('/')), std::strerror(errno));
     } else {
       std::string Line = Token + "\n";
       bool Written = write(Fd, Line.data(), Line.size()) == static_cast<ssize_t>(Line.size());
       int WriteError = errno;
       if (close(Fd) == 0 && Written && rename(Temporary.c_str(), Path.c_str()) == 0) return true;
-      Why = "could not write " + Path + " (" + std::strerror(Written ? errno : WriteError) + ")";
+      Why = text::NotWritten(Path, std::strerror(Written ? errno : WriteError));
       unlink(Temporary.c_str());
     }
   }
