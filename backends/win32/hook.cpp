@@ -254,10 +254,12 @@ DWORD WINAPI HookThread(LPVOID Param) {
   SetEvent(Start->Ready);  // Start is gone after this
   if (!Started) return 1;
   for (;;) {
-    // The system calls the hooks from inside this wait and the peeks.
+    // The system calls the hooks from inside the peeks (a hook's call is
+    // a message that this wait returns for); a wait that timed out left
+    // nothing to peek at, so a look at rest asks the system no more.
     // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-msgwaitformultipleobjectsex
-    MsgWaitForMultipleObjectsEx(0, nullptr, Thread.NextWait(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    DWORD Woken = MsgWaitForMultipleObjectsEx(0, nullptr, Thread.NextWait(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    while (Woken != WAIT_TIMEOUT && PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
       if (Msg.message == WM_QUIT) {
         Thread.FineTimer(false);
         Thread.Remove();

@@ -55,6 +55,11 @@ class THookWatch {
   static constexpr TTick MovingLookMs = 40;
   // No movement for this long is a rest; then a look a second, so that a
   // hook dropped while the pointer rested is found after the next movement.
+  // Raw input with RIDEV_INPUTSINK could wake the watch instead, but it is
+  // documented to reach a program in the background, not across integrity
+  // levels, and is reported withheld while an elevated window is foreground,
+  // where the hooks are silent too (github.com/rocksdanister/lively/issues/2875).
+  // https://learn.microsoft.com/windows/win32/api/winuser/ns-winuser-rawinputdevice
   static constexpr TTick RestAfterMs = 500;
   static constexpr TTick RestLookMs = 1000;
   // Movement no hook told of for this long means the hook is gone...
