@@ -3,10 +3,10 @@
 //
 // Windows calls either hook synchronously, holding the input (every
 // program's, for a journal hook) until it answers, and removes a low-level
-// hook that answers late without telling anyone. The measuring that follows
-// a movement reads thousands of pixels and can take seconds, so the hooks
-// live on a thread that does nothing but note the newest position, wake the
-// program's thread and chain at once. The program's hook procedure, its
+// hook that answers late without telling anyone. Answered by the measuring
+// thread, a hook would hold every movement of the pointer for as long as a
+// measurement takes, so the hooks live on a thread that does nothing but
+// note the newest position, wake the program's thread and chain at once. The program's hook procedure, its
 // measuring and its windows stay on the program's thread: the wake-up runs
 // the procedure there, as one journal record of WM_MOUSEMOVE for all the
 // movements that arrived meanwhile.
@@ -317,9 +317,11 @@ void StopHookThread() {
   if (H.Thread == nullptr) return;
   PostThreadMessageW(H.ThreadId, WM_QUIT, 0, 0);
   DWORD Waited = WaitForSingleObject(H.Thread, HookThreadEndMs);
-  if (Waited == WAIT_TIMEOUT)
+  if (Waited == WAIT_TIMEOUT) {
     vcl::Warn("the input hook's thread did not end: timed out after %lu s",
               static_cast<unsigned long>(HookThreadEndMs / 1000));
+    H.ThreadAbandoned = true;  // it may still take the lock
+  }
   else if (Waited == WAIT_FAILED)
     ReportLastError("waiting for the input hook's thread to end");
   CloseHandle(H.Thread);
@@ -392,6 +394,7 @@ void StartHooks() {
 void EndHooks() {
   if (!Platform.Hooks.LockMade) return;
   RemoveInputHooks();
+  if (Platform.Hooks.ThreadAbandoned) return;  // the process ends with the lock
   DeleteCriticalSection(&Platform.Hooks.Lock);
   Platform.Hooks.LockMade = false;
 }

@@ -43,8 +43,9 @@ struct TLookFindings {
   bool Reinstall = false;  // the hook is really gone: install it again
 };
 
-// Also what the hooks report: the newest point a hook told of (or a look
-// saw), whether a hook spoke since the last look, and when it last did. The
+// The watch: when to look at the pointer and what a look means, and so
+// the one home of what the hooks report: the newest point a hook told of
+// (or a look saw), whether a hook spoke since the last look, and when. The
 // hook procedures tell it as they are called (HookCalled), so win32.h keeps
 // it under the hooks' one lock; the silence count alone (SilentMovement) is
 // the hook thread's, asked outside that lock.

@@ -109,6 +109,7 @@ struct THooks {
   std::atomic<bool> WakeUpPosted{false};  // a wake-up is on its way or deferred
   CRITICAL_SECTION Lock{};                // guards Report; made by start-up, deleted by shut-down
   bool LockMade = false;
+  bool ThreadAbandoned = false;           // the hook thread did not end when told to
   THookReport Report;
 
   THookThreadState OnThread;              // the hook thread's alone
