@@ -7,9 +7,52 @@
 
 #include "vcl/classes.h"
 
-std::string FormErrorMessage(const std::string& ResourceName, int Line,
-                             const std::string& Message) {
-  return "Error reading form " + ResourceName + ", line " + std::to_string(Line) + ": " + Message;
+void TFormReading::Fail(int Line, const std::string& Message) const {
+  throw EReadError("Error reading form " + FResource + ", line " + std::to_string(Line) + ": " +
+                   Message);
+}
+
+namespace {
+
+// A string's first characters, control characters shown as '?', so that a
+// message stays one short line whatever the definition holds.
+std::string Quoted(const std::string& Text) {
+  constexpr std::size_t Shown = 40;
+  std::string Out = "'";
+  for (std::size_t I = 0; I < Text.size() && I < Shown; ++I) {
+    auto C = static_cast<unsigned char>(Text[I]);
+    Out += (C < 0x20 || C == 0x7F) ? '?' : Text[I];
+  }
+  if (Text.size() > Shown) Out += "...";
+  return Out + "'";
+}
+
+}  // namespace
+
+std::string DescribeFormValue(TFormValue::TKind Kind, const std::string& Text) {
+  using TKind = TFormValue::TKind;
+  switch (Kind) {
+    case TKind::Integer:
+    case TKind::Float:
+      return "number " + Text;
+    case TKind::String:
+      return "a string " + Quoted(Text);
+    case TKind::Identifier:
+      return "identifier '" + Text + "'";
+    case TKind::Set:
+      return "a set";
+    case TKind::List:
+      return "a list";
+    case TKind::Items:
+      return "an item list";
+    case TKind::Binary:
+      return "binary data";
+  }
+  return "a value";
+}
+
+std::string DescribeFormObject(const std::string& Name, const std::string& ClassName) {
+  return Name.empty() ? "an unnamed " + ClassName + " object" : "object '" + Name + "'";
 }
 
 namespace {
@@ -75,10 +118,10 @@ bool ValidUtf8(const std::string& S) {
 // definition that is valid UTF-8 is taken as it is; any other is read as
 // Latin-1, where each byte is the character of that number, as a #nnn code
 // names one.
-class TFormLexer {
+class TFormLexer : TFormReading {
  public:
   TFormLexer(const std::string& ResourceName, const std::string& Text)
-      : FResource(ResourceName), FText(Text), FLatin1(!ValidUtf8(Text)) {
+      : TFormReading(ResourceName), FText(Text), FLatin1(!ValidUtf8(Text)) {
     if (FText.compare(0, 3, "\xEF\xBB\xBF") == 0) FPos = 3;
   }
 
@@ -109,10 +152,6 @@ class TFormLexer {
       Fail(FLine, "unexpected " + DescribeChar(C));
     }
     return T;
-  }
-
-  [[noreturn]] void Fail(int Line, const std::string& Message) const {
-    throw EReadError(FormErrorMessage(FResource, Line, Message));
   }
 
  private:
@@ -272,7 +311,6 @@ class TFormLexer {
     if (High >= 0) Fail(FLine, "binary data has an odd number of hexadecimal digits");
   }
 
-  const std::string& FResource;
   const std::string& FText;
   const bool FLatin1;
   std::size_t FPos = 0;
@@ -289,21 +327,26 @@ bool IsKeyword(const TToken& T, const char* Word) {
   return T.Kind == TTokenKind::Identifier && SameIdent(T.Text, Word);
 }
 
-class TFormParser {
+// Faults of the syntax are told at the line of the token that broke it.
+class TFormParser : TFormReading {
  public:
   TFormParser(const std::string& ResourceName, const std::string& Text)
-      : FLexer(ResourceName, Text) {
+      : TFormReading(ResourceName), FLexer(ResourceName, Text) {
+    if (Text.compare(0, 4, "TPF0") == 0)
+      Fail(1, "this is a binary form definition; only the text form is read");
     Advance();
   }
 
   TFormObject ParseRoot() {
-    if (FToken.Kind == TTokenKind::EndOfText) Fail("the text is empty: expected 'object'");
+    if (FToken.Kind == TTokenKind::EndOfText)
+      Fail(FToken.Line, "the text is empty: expected 'object'");
     TFormObject Root = ParseObject();
     if (FToken.Kind != TTokenKind::EndOfText) {
-      const std::string& Label = Root.Name.empty() ? Root.ClassName : Root.Name;
+      const std::string Label = DescribeFormObject(Root.Name, Root.ClassName);
       if (IsKeyword(FToken, "end"))
-        Fail("'end' without a matching 'object' (object '" + Label + "' ended on an earlier line)");
-      Fail("unexpected " + Describe(FToken) + " after the end of object '" + Label + "'");
+        Fail(FToken.Line,
+             "'end' without a matching 'object' (" + Label + " ended on an earlier line)");
+      Fail(FToken.Line, "unexpected " + Describe(FToken) + " after the end of " + Label);
     }
     return Root;
   }
@@ -311,37 +354,38 @@ class TFormParser {
  private:
   void Advance() { FToken = FLexer.Next(); }
 
-  [[noreturn]] void Fail(const std::string& Message) const { FLexer.Fail(FToken.Line, Message); }
-
+  // Words and symbols as written; a token that is a value as values are named.
   static std::string Describe(const TToken& T) {
     switch (T.Kind) {
       case TTokenKind::EndOfText:
         return "end of text";
       case TTokenKind::Identifier:
-        return "'" + T.Text + "'";
-      case TTokenKind::Integer:
-      case TTokenKind::Float:
-        return "number " + T.Text;
-      case TTokenKind::String:
-        return "a string";
-      case TTokenKind::Binary:
-        return "binary data";
       case TTokenKind::Symbol:
         return "'" + T.Text + "'";
+      case TTokenKind::Integer:
+        return DescribeFormValue(TFormValue::TKind::Integer, T.Text);
+      case TTokenKind::Float:
+        return DescribeFormValue(TFormValue::TKind::Float, T.Text);
+      case TTokenKind::String:
+        return DescribeFormValue(TFormValue::TKind::String, T.Text);
+      case TTokenKind::Binary:
+        return DescribeFormValue(TFormValue::TKind::Binary, T.Text);
     }
     return "a token";
   }
 
   void Enter() {
     if (++FDepth > MaxFormNesting)
-      Fail("nested too deeply (more than " + std::to_string(MaxFormNesting) + " levels)");
+      Fail(FToken.Line,
+           "nested too deeply (more than " + std::to_string(MaxFormNesting) + " levels)");
   }
   void Leave() { --FDepth; }
 
   std::string ExpectIdentifier(const std::string& What) {
     if (FToken.Kind != TTokenKind::Identifier) {
-      if (FToken.Kind == TTokenKind::EndOfText) Fail("unexpected end of text: expected " + What);
-      Fail("expected " + What + ", found " + Describe(FToken));
+      if (FToken.Kind == TTokenKind::EndOfText)
+        Fail(FToken.Line, "unexpected end of text: expected " + What);
+      Fail(FToken.Line, "expected " + What + ", found " + Describe(FToken));
     }
     std::string Text = FToken.Text;
     Advance();
@@ -364,10 +408,11 @@ class TFormParser {
     TFormObject Obj;
     Obj.Line = FToken.Line;
     if (IsKeyword(FToken, "inherited") || IsKeyword(FToken, "inline"))
-      Fail("'" + FToken.Text + "' objects are not supported: write 'object'");
+      Fail(FToken.Line, "'" + FToken.Text + "' objects are not supported: write 'object'");
     if (!IsKeyword(FToken, "object")) {
-      if (FToken.Kind == TTokenKind::EndOfText) Fail("unexpected end of text: expected 'object'");
-      Fail("expected 'object', found " + Describe(FToken));
+      if (FToken.Kind == TTokenKind::EndOfText)
+        Fail(FToken.Line, "unexpected end of text: expected 'object'");
+      Fail(FToken.Line, "expected 'object', found " + Describe(FToken));
     }
     Advance();
     std::string First = ExpectIdentifier("the object's name and class");
@@ -378,22 +423,22 @@ class TFormParser {
     } else {
       Obj.ClassName = First;
     }
-    const std::string Label = Obj.Name.empty() ? Obj.ClassName : Obj.Name;
+    const std::string Label = DescribeFormObject(Obj.Name, Obj.ClassName);
 
     while (FToken.Kind == TTokenKind::Identifier && !IsObjectKeyword(FToken) &&
            !IsKeyword(FToken, "end"))
       Obj.Properties.push_back(ParseProperty());
     if (FToken.Kind != TTokenKind::Identifier && FToken.Kind != TTokenKind::EndOfText)
-      Fail("expected a property name, 'object' or 'end' in object '" + Label + "', found " +
-           Describe(FToken));
+      Fail(FToken.Line, "expected a property name, 'object' or 'end' in " + Label + ", found " +
+                            Describe(FToken));
     while (IsObjectKeyword(FToken)) Obj.Children.push_back(ParseObject());
     if (!IsKeyword(FToken, "end")) {
       if (FToken.Kind == TTokenKind::EndOfText)
-        Fail("unexpected end of text: 'end' missing for object '" + Label + "' begun on line " +
-             std::to_string(Obj.Line));
-      Fail("expected 'object' or 'end' of object '" + Label + "' (begun on line " +
-           std::to_string(Obj.Line) + "), found " + Describe(FToken) +
-           "; properties come before the objects inside");
+        Fail(FToken.Line, "unexpected end of text: 'end' missing for " + Label + " begun on line " +
+                              std::to_string(Obj.Line));
+      Fail(FToken.Line, "expected 'object' or 'end' of " + Label + " (begun on line " +
+                            std::to_string(Obj.Line) + "), found " + Describe(FToken) +
+                            "; properties come before the objects inside");
     }
     Advance();
     Leave();
@@ -406,8 +451,8 @@ class TFormParser {
     P.Name = ParseQualifiedName("a property name");
     if (!(FToken.Kind == TTokenKind::Symbol && FToken.Symbol == '=')) {
       if (FToken.Kind == TTokenKind::EndOfText)
-        Fail("unexpected end of text: expected '=' after property '" + P.Name + "'");
-      Fail("expected '=' after property '" + P.Name + "', found " + Describe(FToken));
+        Fail(FToken.Line, "unexpected end of text: expected '=' after property '" + P.Name + "'");
+      Fail(FToken.Line, "expected '=' after property '" + P.Name + "', found " + Describe(FToken));
     }
     Advance();
     P.Value = ParseValue(P.Name);
@@ -439,8 +484,8 @@ class TFormParser {
         while (AtSymbol('+')) {
           Advance();
           if (FToken.Kind != TTokenKind::String)
-            Fail("expected a string after '+' in property '" + Property + "', found " +
-                 Describe(FToken));
+            Fail(FToken.Line, "expected a string after '+' in property '" + Property + "', found " +
+                                  Describe(FToken));
           V.Text += FToken.Text;
           Advance();
         }
@@ -455,14 +500,16 @@ class TFormParser {
         V.Text = ParseQualifiedName("a value");
         return V;
       case TTokenKind::EndOfText:
-        Fail("unexpected end of text: expected a value for property '" + Property + "'");
+        Fail(FToken.Line,
+             "unexpected end of text: expected a value for property '" + Property + "'");
       case TTokenKind::Symbol:
         break;
     }
     if (AtSymbol('[')) return ParseSet(Property, V);
     if (AtSymbol('(')) return ParseList(Property, V);
     if (AtSymbol('<')) return ParseItems(Property, V);
-    Fail("expected a value for property '" + Property + "', found " + Describe(FToken));
+    Fail(FToken.Line,
+         "expected a value for property '" + Property + "', found " + Describe(FToken));
   }
 
   TFormValue ParseSet(const std::string& Property, TFormValue& V) {
@@ -483,18 +530,19 @@ class TFormParser {
         Member.Integer = FToken.Integer;
         Member.Text = FToken.Text;
       } else if (FToken.Kind == TTokenKind::EndOfText) {
-        Fail("unexpected end of text in the set of property '" + Property + "'");
+        Fail(FToken.Line, "unexpected end of text in the set of property '" + Property + "'");
       } else {
-        Fail("expected a set member of property '" + Property + "', found " + Describe(FToken));
+        Fail(FToken.Line,
+             "expected a set member of property '" + Property + "', found " + Describe(FToken));
       }
       V.List.push_back(std::move(Member));
       Advance();
       if (AtSymbol(']')) break;
       if (!AtSymbol(',')) {
         if (FToken.Kind == TTokenKind::EndOfText)
-          Fail("unexpected end of text in the set of property '" + Property + "'");
-        Fail("expected ',' or ']' in the set of property '" + Property + "', found " +
-             Describe(FToken));
+          Fail(FToken.Line, "unexpected end of text in the set of property '" + Property + "'");
+        Fail(FToken.Line, "expected ',' or ']' in the set of property '" + Property + "', found " +
+                              Describe(FToken));
       }
       Advance();
     }
@@ -508,7 +556,8 @@ class TFormParser {
     Advance();
     while (!AtSymbol(')')) {
       if (FToken.Kind == TTokenKind::EndOfText)
-        Fail("unexpected end of text: the list of property '" + Property + "' has no closing ')'");
+        Fail(FToken.Line,
+             "unexpected end of text: the list of property '" + Property + "' has no closing ')'");
       V.List.push_back(ParseValue(Property));
     }
     Advance();
@@ -528,19 +577,20 @@ class TFormParser {
         Item.Properties.push_back(ParseProperty());
       if (!IsKeyword(FToken, "end")) {
         if (FToken.Kind == TTokenKind::EndOfText)
-          Fail("unexpected end of text: 'end' missing for the item begun on line " +
-               std::to_string(Item.Line));
-        Fail("expected a property name or 'end' in an item of property '" + Property + "', found " +
-             Describe(FToken));
+          Fail(FToken.Line, "unexpected end of text: 'end' missing for the item begun on line " +
+                                std::to_string(Item.Line));
+        Fail(FToken.Line, "expected a property name or 'end' in an item of property '" + Property +
+                              "', found " + Describe(FToken));
       }
       Advance();
       V.Items.push_back(std::move(Item));
     }
     if (!AtSymbol('>')) {
       if (FToken.Kind == TTokenKind::EndOfText)
-        Fail("unexpected end of text: the item list of property '" + Property +
-             "' has no closing '>'");
-      Fail("expected 'item' or '>' in property '" + Property + "', found " + Describe(FToken));
+        Fail(FToken.Line, "unexpected end of text: the item list of property '" + Property +
+                              "' has no closing '>'");
+      Fail(FToken.Line,
+           "expected 'item' or '>' in property '" + Property + "', found " + Describe(FToken));
     }
     Advance();
     Leave();
@@ -555,9 +605,6 @@ class TFormParser {
 }  // namespace
 
 TFormObject ParseFormDefinition(const std::string& ResourceName, const std::string& Text) {
-  if (Text.compare(0, 4, "TPF0") == 0)
-    throw EReadError(FormErrorMessage(
-        ResourceName, 1, "this is a binary form definition; only the text form is read"));
   TFormParser Parser(ResourceName, Text);
   return Parser.ParseRoot();
 }

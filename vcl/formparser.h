@@ -57,5 +57,26 @@ constexpr int MaxFormNesting = 64;
 // Raises EReadError naming ResourceName, the line and the offending token.
 TFormObject ParseFormDefinition(const std::string& ResourceName, const std::string& Text);
 
-// "Error reading form <ResourceName>, line <Line>: <Message>".
-std::string FormErrorMessage(const std::string& ResourceName, int Line, const std::string& Message);
+// The one way a fault leaves the reading of a definition, from the lexer, the
+// parser and the loader alike: EReadError with "Error reading form
+// <ResourceName>, line <Line>: <Message>".
+class TFormReading {
+ public:
+  explicit TFormReading(const std::string& ResourceName) : FResource(ResourceName) {}
+  [[noreturn]] void Fail(int Line, const std::string& Message) const;
+
+ private:
+  const std::string& FResource;
+};
+
+// How a message names what it found in a value's place: "number 12",
+// "string 'abc'", "identifier 'clWhite'", "a set", "a list", "an item list",
+// "binary data". Text is the value as written (a string's text for a string).
+std::string DescribeFormValue(TFormValue::TKind Kind, const std::string& Text);
+inline std::string DescribeFormValue(const TFormValue& V) {
+  return DescribeFormValue(V.Kind, V.Text);
+}
+
+// How a message names an object of the definition: "object 'Label1'", or
+// "an unnamed TMainMenu object".
+std::string DescribeFormObject(const std::string& Name, const std::string& ClassName);

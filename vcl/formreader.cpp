@@ -16,39 +16,6 @@ std::string Describe(const TComponent* C) {
   return C->ClassName() + " '" + C->Name() + "'";
 }
 
-std::string Quoted(const std::string& Text) {
-  constexpr std::size_t Shown = 40;
-  std::string Out = "'";
-  for (std::size_t I = 0; I < Text.size() && I < Shown; ++I) {
-    auto C = static_cast<unsigned char>(Text[I]);
-    Out += (C < 0x20 || C == 0x7F) ? '?' : Text[I];
-  }
-  if (Text.size() > Shown) Out += "...";
-  return Out + "'";
-}
-
-std::string DescribeValue(const TFormValue& V) {
-  switch (V.Kind) {
-    case TKind::Integer:
-      return "number " + V.Text;
-    case TKind::Float:
-      return "number " + V.Text;
-    case TKind::String:
-      return "string " + Quoted(V.Text);
-    case TKind::Identifier:
-      return "identifier '" + V.Text + "'";
-    case TKind::Set:
-      return "a set";
-    case TKind::List:
-      return "a list";
-    case TKind::Items:
-      return "an item list";
-    case TKind::Binary:
-      return "binary data";
-  }
-  return "a value";
-}
-
 std::string JoinIdents(const std::vector<std::string>& Idents) {
   std::string Out;
   for (const std::string& I : Idents) Out += (Out.empty() ? "" : ", ") + I;
@@ -59,10 +26,10 @@ bool IsPlainIdentifier(const TFormValue& V) {
   return V.Kind == TKind::Identifier && V.Text.find('.') == std::string::npos;
 }
 
-class TFormLoader {
+class TFormLoader : TFormReading {
  public:
   TFormLoader(TComponent* Root, const std::string& ResourceName)
-      : FRoot(Root), FResource(ResourceName) {
+      : TFormReading(ResourceName), FRoot(Root) {
     for (const TClassInfo* C = &Root->ClassInfo(); C != nullptr; C = C->Parent)
       for (const TFieldInfo& F : C->Fields)
         if (F.FieldClass != nullptr) FClasses.push_back(F.FieldClass());
@@ -93,10 +60,6 @@ class TFormLoader {
     int Line;
   };
 
-  [[noreturn]] void Fail(int Line, const std::string& Message) const {
-    throw EReadError(FormErrorMessage(FResource, Line, Message));
-  }
-
   // Runs a step of the component layer, reporting any fault it raises
   // against the line being read.
   template <class F>
@@ -123,7 +86,7 @@ class TFormLoader {
 
   void ReadChild(TComponent* Container, const TFormObject& Obj) {
     const TClassInfo* Class = FindComponentClass(Obj.ClassName);
-    const std::string Label = Obj.Name.empty() ? "an unnamed object" : "object '" + Obj.Name + "'";
+    const std::string Label = DescribeFormObject(Obj.Name, Obj.ClassName);
     if (Class == nullptr)
       Fail(Obj.Line, "unknown class '" + Obj.ClassName + "' of " + Label +
                          ": it is not the class of a published field of " + FRoot->ClassName() +
@@ -204,8 +167,7 @@ class TFormLoader {
       if (Prop == nullptr) {
         if (Start == 0 && Dot == std::string::npos && IsDesignerPosition(Instance, Part)) {
           if (P.Value.Kind != TKind::Integer)
-            Fail(P.Line,
-                 "bad value for " + Where + ": expected a number, found " + DescribeValue(P.Value));
+            Fail(P.Line, BadValue(Where, "expected a number, found " + DescribeFormValue(P.Value)));
           return;
         }
         std::string Message = "property '" + P.Name + "' does not exist in " + Describe(Instance);
@@ -236,9 +198,8 @@ class TFormLoader {
            dynamic_cast<TControl*>(Instance) == nullptr;
   }
 
-  [[noreturn]] void BadValue(const TFormProperty& P, const std::string& Where,
-                             const std::string& Detail) const {
-    Fail(P.Line, "bad value for " + Where + ": " + Detail);
+  static std::string BadValue(const std::string& Where, const std::string& Detail) {
+    return "bad value for " + Where + ": " + Detail;
   }
 
   void SetOrdinal(TObject* Target, const TPropInfo& Prop, const TFormProperty& P,
@@ -257,17 +218,17 @@ class TFormLoader {
           Value = V.Integer;
         } else if (IsPlainIdentifier(V) && Prop.IdentToInt != nullptr) {
           if (!Prop.IdentToInt(V.Text, Value))
-            BadValue(P, Where, "unknown identifier '" + V.Text + "'");
+            Fail(P.Line, BadValue(Where, "unknown identifier '" + V.Text + "'"));
         } else {
-          BadValue(P, Where,
-                   std::string(Prop.IdentToInt != nullptr ? "expected a number or an identifier"
-                                                          : "expected a number") +
-                       ", found " + DescribeValue(V));
+          Fail(P.Line, BadValue(Where, std::string(Prop.IdentToInt != nullptr
+                                                       ? "expected a number or an identifier"
+                                                       : "expected a number") +
+                                           ", found " + DescribeFormValue(V)));
         }
         if (Value < Prop.MinValue || Value > Prop.MaxValue)
-          BadValue(P, Where,
-                   std::to_string(Value) + " is out of range " + std::to_string(Prop.MinValue) +
-                       ".." + std::to_string(Prop.MaxValue));
+          Fail(P.Line, BadValue(Where, std::to_string(Value) + " is out of range " +
+                                           std::to_string(Prop.MinValue) + ".." +
+                                           std::to_string(Prop.MaxValue)));
         SetOrdinal(Target, Prop, P, Where, Value);
         return;
       }
@@ -276,28 +237,27 @@ class TFormLoader {
         if (IsPlainIdentifier(V) && SameIdent(V.Text, "True")) {
           Value = true;
         } else if (!(IsPlainIdentifier(V) && SameIdent(V.Text, "False"))) {
-          BadValue(P, Where, "expected True or False, found " + DescribeValue(V));
+          Fail(P.Line, BadValue(Where, "expected True or False, found " + DescribeFormValue(V)));
         }
         SetOrdinal(Target, Prop, P, Where, Value ? 1 : 0);
         return;
       }
       case TPropKind::Enum: {
         if (!IsPlainIdentifier(V))
-          BadValue(P, Where,
-                   "expected one of " + JoinIdents(Prop.Idents) + ", found " + DescribeValue(V));
+          Fail(P.Line, BadValue(Where, "expected one of " + JoinIdents(Prop.Idents) + ", found " +
+                                           DescribeFormValue(V)));
         for (std::size_t I = 0; I < Prop.Idents.size(); ++I)
           if (SameIdent(Prop.Idents[I], V.Text)) {
             SetOrdinal(Target, Prop, P, Where, static_cast<std::int64_t>(I));
             return;
           }
-        BadValue(P, Where, "'" + V.Text + "' is not one of " + JoinIdents(Prop.Idents));
+        Fail(P.Line, BadValue(Where, "'" + V.Text + "' is not one of " + JoinIdents(Prop.Idents)));
       }
       case TPropKind::Set: {
         if (V.Kind != TKind::Set)
-          BadValue(P, Where,
-                   "expected a set such as [" +
-                       (Prop.Idents.empty() ? std::string() : Prop.Idents[0]) + "], found " +
-                       DescribeValue(V));
+          Fail(P.Line, BadValue(Where, "expected a set such as [" +
+                                           (Prop.Idents.empty() ? std::string() : Prop.Idents[0]) +
+                                           "], found " + DescribeFormValue(V)));
         std::uint32_t Bits = 0;
         for (const TFormValue& Member : V.List) {
           std::size_t Index = Prop.Idents.size();
@@ -305,10 +265,10 @@ class TFormLoader {
             for (std::size_t I = 0; I < Prop.Idents.size(); ++I)
               if (SameIdent(Prop.Idents[I], Member.Text)) Index = I;
           if (Index == Prop.Idents.size() || Index >= 32)
-            BadValue(P, Where,
-                     (Member.Kind == TKind::Identifier ? "'" + Member.Text + "'"
-                                                       : DescribeValue(Member)) +
-                         " is not one of " + JoinIdents(Prop.Idents));
+            Fail(P.Line,
+                 BadValue(Where, (Member.Kind == TKind::Identifier ? "'" + Member.Text + "'"
+                                                                   : DescribeFormValue(Member)) +
+                                     " is not one of " + JoinIdents(Prop.Idents)));
           Bits |= std::uint32_t{1} << Index;
         }
         SetOrdinal(Target, Prop, P, Where, Bits);
@@ -316,28 +276,28 @@ class TFormLoader {
       }
       case TPropKind::String: {
         if (V.Kind != TKind::String)
-          BadValue(P, Where, "expected a string in quotes, found " + DescribeValue(V));
+          Fail(P.Line,
+               BadValue(Where, "expected a string in quotes, found " + DescribeFormValue(V)));
         if (!Prop.SetString) Fail(P.Line, Where + " cannot be set");
         Guarded(P.Line, "setting " + Where, [&] { Prop.SetString(Target, V.Text); });
         return;
       }
       case TPropKind::Class:
-        BadValue(P, Where,
-                 "it is an object: set its properties by name, such as '" + P.Name + "." +
-                     FirstPropertyName(Prop) + "', instead of " + DescribeValue(V));
+        Fail(P.Line, BadValue(Where, "it is an object: set its properties by name, such as '" +
+                                         P.Name + "." + FirstPropertyName(Prop) + "', instead of " +
+                                         DescribeFormValue(V)));
       case TPropKind::Method: {
         if (!IsPlainIdentifier(V))
-          BadValue(P, Where,
-                   "expected the name of a method of " + FRoot->ClassName() + ", found " +
-                       DescribeValue(V));
+          Fail(P.Line, BadValue(Where, "expected the name of a method of " + FRoot->ClassName() +
+                                           ", found " + DescribeFormValue(V)));
         const TMethodInfo* Method = FRoot->ClassInfo().FindMethod(V.Text);
         if (Method == nullptr)
           Fail(P.Line, "unknown method '" + V.Text + "' for " + Where + ": " + FRoot->ClassName() +
                            " has no published method of that name");
         if (Method->Kind != Prop.MethodKind)
-          BadValue(P, Where,
-                   "method '" + Method->Name + "' is " + KindName(Method->Kind) +
-                       ", but the event needs " + KindName(Prop.MethodKind));
+          Fail(P.Line,
+               BadValue(Where, "method '" + Method->Name + "' is " + KindName(Method->Kind) +
+                                   ", but the event needs " + KindName(Prop.MethodKind)));
         if (!Prop.SetMethod || (Method->Kind == TMethodKind::Notify && !Method->MakeNotify) ||
             (Method->Kind == TMethodKind::Mouse && !Method->MakeMouse))
           Fail(P.Line, Where + " cannot be bound to method '" + Method->Name + "'");
@@ -346,7 +306,8 @@ class TFormLoader {
       }
       case TPropKind::Reference: {
         if (V.Kind != TKind::Identifier)
-          BadValue(P, Where, "expected the name of a component, found " + DescribeValue(V));
+          Fail(P.Line,
+               BadValue(Where, "expected the name of a component, found " + DescribeFormValue(V)));
         if (!Prop.SetReference) Fail(P.Line, Where + " cannot be set");
         FReferences.push_back({Target, &Prop, V.Text, Where, P.Line});
         return;
@@ -376,8 +337,8 @@ class TFormLoader {
       const TClassInfo* Needed =
           R.Prop->ReferenceClass != nullptr ? R.Prop->ReferenceClass() : nullptr;
       if (Needed != nullptr && !Component->ClassInfo().InheritsFrom(*Needed))
-        Fail(R.Line, "bad value for " + R.Where + ": it needs a " + Needed->ClassName + ", but '" +
-                         R.Target + "' is a " + Component->ClassName());
+        Fail(R.Line, BadValue(R.Where, "it needs a " + Needed->ClassName + ", but '" + R.Target +
+                                           "' is a " + Component->ClassName()));
       Guarded(R.Line, "setting " + R.Where, [&] { R.Prop->SetReference(R.Instance, Component); });
     }
   }
@@ -387,7 +348,6 @@ class TFormLoader {
   }
 
   TComponent* FRoot;
-  const std::string& FResource;
   std::vector<const TClassInfo*> FClasses;
   std::vector<TComponent*> FCreated;
   std::vector<int> FCreatedLines;

@@ -11,12 +11,13 @@
 #include <shellapi.h>
 
 // Current Windows refuses journal-record hooks to ordinary programs; the
-// back end's hook calls fall back to a low-level mouse hook then.
+// back end's hook calls fall back to a low-level mouse hook then. Only the
+// program's own code (CMake marks it) calls them by the system's names.
 #include "backends/win32/hook.h"
-#ifndef TAVELO_WIN32_HOOK_IMPLEMENTATION
-#define SetWindowsHookExA tavelo_win32::SetWindowsHookExA
-#define CallNextHookEx tavelo_win32::CallNextHookEx
-#define UnhookWindowsHookEx tavelo_win32::UnhookWindowsHookEx
+#ifdef TAVELO_PROGRAM_CODE
+#define SetWindowsHookExA win32::SetWindowsHookExA
+#define CallNextHookEx win32::CallNextHookEx
+#define UnhookWindowsHookEx win32::UnhookWindowsHookEx
 #endif
 
 #else

@@ -3,18 +3,17 @@
 //
 // Windows calls either hook synchronously, holding the input (every
 // program's, for a journal hook) until it answers, and removes a low-level
-// hook that answers late without telling anyone. The measuring that follows
-// a movement reads thousands of pixels and can take seconds, so the hooks
-// live on a thread that does nothing but note the newest position, wake the
-// program's thread and chain at once. The program's hook procedure, its
+// hook that answers late without telling anyone. Answered by the measuring
+// thread, a hook would hold every movement of the pointer for as long as a
+// measurement takes, so the hooks live on a thread that does nothing but
+// note the newest position, wake the program's thread and chain at once. The program's hook procedure, its
 // measuring and its windows stay on the program's thread: the wake-up runs
 // the procedure there, as one journal record of WM_MOUSEMOVE for all the
 // movements that arrived meanwhile.
 //
 // A low-level hook is called before Windows moves the pointer, and the
 // program's procedure reads GetCursorPos: the hook thread wakes the program
-// once the pointer has landed where the hook said (checked every
-// millisecond, for at most 50 ms).
+// once the pointer has landed where the hook said (TLanding, hookwatch.h).
 // https://learn.microsoft.com/windows/win32/winmsg/lowlevelmouseproc
 //
 // The hook thread also watches the pointer, where the program is otherwise
@@ -22,9 +21,9 @@
 // answer, LowLevelHooksTimeout) and calls none over a window of a higher
 // integrity level, and the readout would freeze. A movement no hook told of
 // is measured all the same, and after a while of it the hook is installed
-// again. It looks often only while the pointer moves, once a second at rest,
-// and not at all while nobody sees the screen (hookwatch.h has the rules).
-#define TAVELO_WIN32_HOOK_IMPLEMENTATION
+// again. It looks often only while the pointer moves, seldom at rest, and
+// not at all while nobody sees the screen (THookWatch, hookwatch.h, has the
+// rules and their figures).
 #include "backends/win32/hook.h"
 
 #include <algorithm>
@@ -33,34 +32,21 @@
 #include "backends/win32/seams.h"
 #include "backends/win32/win32.h"
 
-namespace tavelo_win32 {
+namespace win32 {
 namespace {
-
-using win32::Platform;
-using win32::TTick;
-using win32::TWatchPoint;
-
-constexpr DWORD JoinMs = 5000;
 
 TWatchPoint ToWatch(POINT P) { return {P.x, P.y}; }
 
-// Where the program's thread will measure next (the caller holds the lock).
-void NoteMovementLocked(POINT Where, DWORD Time) noexcept {
-  win32::THooks& H = Platform.Hooks;
-  H.Noted = Where;
-  H.NotedTime = Time;
-  QueryPerformanceCounter(&H.NotedAt);
-}
-
-void NoteMovement(POINT Where, DWORD Time) noexcept {
-  EnterCriticalSection(&Platform.Hooks.Lock);
-  NoteMovementLocked(Where, Time);
-  LeaveCriticalSection(&Platform.Hooks.Lock);
-}
-
 void WakeProgram() noexcept {
-  win32::THooks& H = Platform.Hooks;
-  if (H.Delivering && !H.WakeUpPosted.exchange(true)) PostMessageW(H.WakeTarget, win32::WM_TAVELO_WAKEUP, 0, 0);
+  THooks& H = Platform.Hooks;
+  if (H.Delivering && !H.WakeUpPosted.exchange(true)) PostMessageW(H.WakeTarget, WM_TAVELO_WAKEUP, 0, 0);
+}
+
+// The newest movement's times, for the program's record of it (the caller
+// holds the lock).
+void Stamp(THookReport& R, DWORD Time) noexcept {
+  R.Time = Time;
+  QueryPerformanceCounter(&R.At);
 }
 
 // What the hook procedures do with a call: it proves the hook alive, and a
@@ -68,15 +54,17 @@ void WakeProgram() noexcept {
 // the lock: Wine calls a journal hook on the thread that takes the input,
 // not on the one that installed it.
 void HookHeard(const POINT* Moved, DWORD Time) noexcept {
-  win32::THooks& H = Platform.Hooks;
-  win32::THookThreadState& T = H.OnThread;
+  THooks& H = Platform.Hooks;
+  THookReport& R = H.Report;
+  TTick Now = GetTickCount();
   EnterCriticalSection(&H.Lock);
-  T.HookSpoke = true;
-  if (Moved != nullptr) {
-    T.SpokeOf = *Moved;
+  if (Moved == nullptr) {
+    R.Watch->HookCalled(Now);
+  } else {
+    R.Watch->HookCalled(Now, ToWatch(*Moved));
     if (H.Delivering) {
-      NoteMovementLocked(*Moved, Time);
-      T.Landing.Noted(GetTickCount(), ToWatch(*Moved));
+      Stamp(R, Time);
+      R.Landing.Noted(Now);
     }
   }
   LeaveCriticalSection(&H.Lock);
@@ -94,7 +82,7 @@ LRESULT CALLBACK LowLevelMouseProc(int nCode, WPARAM wParam, LPARAM lParam) noex
 // Ctrl+Break (VK_CANCEL) ends the recording and removes the hook.
 // https://learn.microsoft.com/windows/win32/winmsg/journalrecordproc
 LRESULT CALLBACK JournalRecordProc(int nCode, WPARAM wParam, LPARAM lParam) noexcept {
-  win32::THookThreadState& T = Platform.Hooks.OnThread;
+  THookThreadState& T = Platform.Hooks.OnThread;
   if (nCode == HC_SYSMODALON) T.Recording = false;
   if (nCode == HC_SYSMODALOFF) T.Recording = true;
   if (nCode == HC_ACTION && !T.Recording) {
@@ -103,7 +91,7 @@ LRESULT CALLBACK JournalRecordProc(int nCode, WPARAM wParam, LPARAM lParam) noex
     const auto* Event = reinterpret_cast<const EVENTMSG*>(lParam);
     if (Event->message == WM_KEYDOWN && LOBYTE(Event->paramL) == VK_CANCEL) {
       T.Recording = false;
-      PostThreadMessageW(Platform.Hooks.ThreadId, win32::WM_TAVELO_STOP_JOURNAL, 0, 0);
+      PostThreadMessageW(Platform.Hooks.ThreadId, WM_TAVELO_STOP_JOURNAL, 0, 0);
     } else if (Event->message == WM_MOUSEMOVE) {
       POINT Where{static_cast<LONG>(Event->paramL), static_cast<LONG>(Event->paramH)};
       HookHeard(&Where, Event->time);
@@ -114,8 +102,8 @@ LRESULT CALLBACK JournalRecordProc(int nCode, WPARAM wParam, LPARAM lParam) noex
   return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
-void Tell(win32::THookNote Note, DWORD Error = 0) {
-  PostMessageW(Platform.Hooks.WakeTarget, win32::WM_TAVELO_HOOK_NOTE, Note, static_cast<LPARAM>(Error));
+void Tell(THookNote Note, DWORD Error = 0) {
+  PostMessageW(Platform.Hooks.WakeTarget, WM_TAVELO_HOOK_NOTE, Note, static_cast<LPARAM>(Error));
 }
 
 // Whether no hook call is to be expected for a movement at Where, though the
@@ -129,15 +117,17 @@ bool HookNotCalledAt(POINT Where) {
   DWORD Process = 0;
   if (Window != nullptr && GetWindowThreadProcessId(Window, &Process) != 0 && Process == GetCurrentProcessId())
     return true;
-  return win32::seams::HigherIntegrityAt(Where);
+  return seams::HigherIntegrityAt(Where);
 }
 
-// The hook thread's work, on its own state (Platform.Hooks.OnThread).
+// The hook thread's work, on its own state (Platform.Hooks.OnThread) and
+// the report it shares.
 struct THookThread {
-  win32::THookThreadState& T = Platform.Hooks.OnThread;
+  THookThreadState& T = Platform.Hooks.OnThread;
+  THooks& H = Platform.Hooks;
 
   bool Install(int Id) {
-    T.Hook = win32::seams::InstallHook(Id, Id == WH_JOURNALRECORD ? JournalRecordProc : LowLevelMouseProc);
+    T.Hook = seams::InstallHook(Id, Id == WH_JOURNALRECORD ? JournalRecordProc : LowLevelMouseProc);
     if (T.Hook != nullptr) {
       T.Kind = Id;
       T.Recording = true;
@@ -150,18 +140,18 @@ struct THookThread {
   void Remove() {
     if (T.Hook != nullptr && !::UnhookWindowsHookEx(T.Hook)) {
       DWORD Error = GetLastError();
-      if (Error != ERROR_INVALID_HOOK_HANDLE) Tell(win32::UnhookFailed, Error);
+      if (Error != ERROR_INVALID_HOOK_HANDLE) Tell(UnhookFailed, Error);
     }
     T.Hook = nullptr;
   }
 
   // The hook is gone or silent: the low-level hook in its place.
-  void Replace(win32::THookNote Note) {
+  void Replace(THookNote Note) {
     Remove();
     if (Install(WH_MOUSE_LL))
       Tell(Note);
     else
-      Tell(win32::NoHookLeft, GetLastError());
+      Tell(NoHookLeft, GetLastError());
   }
 
   void ThreadMessage(const MSG& Msg) {
@@ -171,66 +161,66 @@ struct THookThread {
       // window drag) the program's thread is in.
       // https://learn.microsoft.com/windows/win32/winmsg/wm-canceljournal
       case WM_CANCELJOURNAL:
-        if (T.Kind == WH_JOURNALRECORD) Replace(win32::JournalCancelled);
+        if (T.Kind == WH_JOURNALRECORD) Replace(JournalCancelled);
         break;
-      case win32::WM_TAVELO_STOP_JOURNAL:
-        if (T.Kind == WH_JOURNALRECORD) Replace(win32::JournalEnded);
+      case WM_TAVELO_STOP_JOURNAL:
+        if (T.Kind == WH_JOURNALRECORD) Replace(JournalEnded);
         break;
-      case win32::WM_TAVELO_SESSION:
-        T.Watch->SessionChanged(GetTickCount(), win32::TSessionView::FromBits(static_cast<std::uint32_t>(Msg.wParam)));
+      case WM_TAVELO_SESSION:
+        EnterCriticalSection(&H.Lock);
+        H.Report.Watch->SessionChanged(GetTickCount(), TSessionView::FromBits(static_cast<std::uint32_t>(Msg.wParam)));
+        LeaveCriticalSection(&H.Lock);
         break;
       default:
-        win32::seams::HookThreadMessage(Msg.message, T.Hook);
+        seams::HookThreadMessage(Msg.message, T.Hook);
         break;
     }
   }
 
-  // While the pointer moves the landing is checked every millisecond, which
-  // Windows' waits keep only with a finer timer; at rest the system's
+  // While the pointer moves the landing is checked every TLanding::PollMs,
+  // which Windows' waits keep only with a finer timer; at rest the system's
   // default comes back.
   // https://learn.microsoft.com/windows/win32/api/timeapi/nf-timeapi-timebeginperiod
   void FineTimer(bool On) {
     if (On == T.FineTimer || T.TimeBeginPeriod == nullptr || T.TimeEndPeriod == nullptr) return;
     T.FineTimer = On;
     if (On)
-      T.TimeBeginPeriod(1);
+      T.TimeBeginPeriod(TLanding::PollMs);
     else
-      T.TimeEndPeriod(1);
+      T.TimeEndPeriod(TLanding::PollMs);
   }
 
-  // After every wake of the thread: what the hooks said, whether the
-  // pointer has landed, and a look at it if one is due.
+  // After every wake of the thread: whether the pointer has landed where
+  // the hooks said, and a look at it if one is due.
   void AfterWake() {
     TTick Now = GetTickCount();
     POINT Pointer{};
     // False while another desktop (the secure one) has the pointer.
     bool Known = GetCursorPos(&Pointer) != FALSE;
     TWatchPoint Seen = ToWatch(Pointer);
-    EnterCriticalSection(&Platform.Hooks.Lock);
-    bool Spoke = T.HookSpoke;
-    T.HookSpoke = false;
-    POINT SpokeOf = T.SpokeOf;
-    bool Landed = T.Landing.Landed(Now, Known ? &Seen : nullptr);
-    LeaveCriticalSection(&Platform.Hooks.Lock);
-    if (Spoke) T.Watch->HookCalled(Now, ToWatch(SpokeOf));
-    if (Landed) WakeProgram();
-    if (T.Watch->NextLookIn(Now) != 0) return;
-    win32::TLookFindings Found =
-        T.Watch->Look(Now, Known ? &Seen : nullptr, [&] { return HookNotCalledAt(Pointer); });
-    if (Found.Measure && Platform.Hooks.Delivering) {
-      NoteMovement(Pointer, Now);  // it has landed: the watch saw it there
-      WakeProgram();
-    }
-    if (Found.Reinstall) Replace(T.Kind == WH_JOURNALRECORD ? win32::JournalStopped : win32::LowLevelReinstalled);
+    const TWatchPoint* Where = Known ? &Seen : nullptr;
+    THookReport& R = H.Report;
+    EnterCriticalSection(&H.Lock);
+    bool Landed = R.Landing.Landed(Now, Where, R.Watch->Newest());
+    bool Silent = R.Watch->NextLookIn(Now) == 0 && R.Watch->SawMovement(Now, Where);
+    if (Silent && H.Delivering) Stamp(R, Now);  // it has landed: the watch saw it there
+    LeaveCriticalSection(&H.Lock);
+    if (Landed || Silent) WakeProgram();
+    // Outside the lock: asking of the window under the pointer may send
+    // the program's thread a message, and that thread may be waiting for
+    // the lock.
+    if (Silent && R.Watch->SilentMovement(Now, HookNotCalledAt(Pointer)))
+      Replace(T.Kind == WH_JOURNALRECORD ? JournalStopped : LowLevelReinstalled);
   }
 
   DWORD NextWait() {
     TTick Now = GetTickCount();
-    FineTimer(T.Watch->Moving(Now));
-    EnterCriticalSection(&Platform.Hooks.Lock);
-    TTick Landing = T.Landing.NextCheckIn();
-    LeaveCriticalSection(&Platform.Hooks.Lock);
-    return std::min(T.Watch->NextLookIn(Now), Landing);
+    EnterCriticalSection(&H.Lock);
+    bool Moving = H.Report.Watch->Moving(Now);
+    TTick Wait = std::min(H.Report.Watch->NextLookIn(Now), H.Report.Landing.NextCheckIn());
+    LeaveCriticalSection(&H.Lock);
+    FineTimer(Moving);
+    return Wait;
   }
 };
 
@@ -246,13 +236,15 @@ DWORD WINAPI HookThread(LPVOID Param) {
   MSG Msg;
   PeekMessageW(&Msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue the hooks' calls come to
   THookThread Thread;
-  win32::THookThreadState& T = Thread.T;
+  THookThreadState& T = Thread.T;
   POINT Pointer{};
   GetCursorPos(&Pointer);
-  T.SpokeOf = Pointer;
-  T.Watch.emplace(GetTickCount(), ToWatch(Pointer));
-  win32::LookUp(T.TimeBeginPeriod, "winmm.dll", "timeBeginPeriod");
-  win32::LookUp(T.TimeEndPeriod, "winmm.dll", "timeEndPeriod");
+  EnterCriticalSection(&Thread.H.Lock);
+  Thread.H.Report = {};
+  Thread.H.Report.Watch.emplace(GetTickCount(), ToWatch(Pointer));
+  LeaveCriticalSection(&Thread.H.Lock);
+  LookUp(T.TimeBeginPeriod, "winmm.dll", "timeBeginPeriod");
+  LookUp(T.TimeEndPeriod, "winmm.dll", "timeEndPeriod");
   // Windows Vista to 10 with UAC on refuse the journal hook to an ordinary
   // process (it needs UI access); Windows 11 has no journal hooks at all.
   if (!(Start->Journal && Thread.Install(WH_JOURNALRECORD))) Thread.Install(WH_MOUSE_LL);
@@ -262,10 +254,12 @@ DWORD WINAPI HookThread(LPVOID Param) {
   SetEvent(Start->Ready);  // Start is gone after this
   if (!Started) return 1;
   for (;;) {
-    // The system calls the hooks from inside this wait and the peeks.
+    // The system calls the hooks from inside the peeks (a hook's call is
+    // a message that this wait returns for); a wait that timed out left
+    // nothing to peek at, so a look at rest asks the system no more.
     // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-msgwaitformultipleobjectsex
-    MsgWaitForMultipleObjectsEx(0, nullptr, Thread.NextWait(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    DWORD Woken = MsgWaitForMultipleObjectsEx(0, nullptr, Thread.NextWait(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    while (Woken != WAIT_TIMEOUT && PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
       if (Msg.message == WM_QUIT) {
         Thread.FineTimer(false);
         Thread.Remove();
@@ -286,13 +280,9 @@ DWORD WINAPI HookThread(LPVOID Param) {
 // answers here.
 // https://learn.microsoft.com/windows/win32/winmsg/journalrecordproc
 bool StartHookThread(DWORD& Error) {
-  win32::THooks& H = Platform.Hooks;
+  THooks& H = Platform.Hooks;
   if (H.Thread != nullptr) return true;
-  if (!H.LockMade) {
-    InitializeCriticalSection(&H.Lock);
-    H.LockMade = true;
-  }
-  H.WakeTarget = win32::ApplicationWindow();
+  H.WakeTarget = ApplicationWindow();
   H.OnThread = {};
   TThreadStart Start{CreateEventW(nullptr, TRUE, FALSE, nullptr), true};
   if (Start.Ready == nullptr) {
@@ -317,20 +307,23 @@ bool StartHookThread(DWORD& Error) {
     return false;
   }
   H.Thread = Thread;
-  win32::TellHookThreadOfSession();  // what was told before it started
+  TellHookThreadOfSession();  // what was told before it started
   return true;
 }
 
 void StopHookThread() {
-  win32::THooks& H = Platform.Hooks;
+  THooks& H = Platform.Hooks;
   H.Delivering = false;
   if (H.Thread == nullptr) return;
   PostThreadMessageW(H.ThreadId, WM_QUIT, 0, 0);
-  DWORD Waited = WaitForSingleObject(H.Thread, JoinMs);
-  if (Waited == WAIT_TIMEOUT)
-    vcl::Warn("the input hook's thread did not end: timed out after %lu s", JoinMs / 1000);
+  DWORD Waited = WaitForSingleObject(H.Thread, HookThreadEndMs);
+  if (Waited == WAIT_TIMEOUT) {
+    vcl::Warn("the input hook's thread did not end: timed out after %lu s",
+              static_cast<unsigned long>(HookThreadEndMs / 1000));
+    H.ThreadAbandoned = true;  // it may still take the lock
+  }
   else if (Waited == WAIT_FAILED)
-    win32::ReportLastError("waiting for the input hook's thread to end");
+    ReportLastError("waiting for the input hook's thread to end");
   CloseHandle(H.Thread);
   H.Thread = nullptr;
   H.ThreadId = 0;
@@ -350,7 +343,7 @@ void CallProgramHook(const EVENTMSG& Record) {
 // posted wake-ups go before WM_PAINT, so a pointer that keeps moving would
 // otherwise leave the forms unpainted until it rests.
 BOOL CALLBACK PaintForm(HWND Handle, LPARAM) {
-  if (win32::DataOf(Handle) != nullptr) UpdateWindow(Handle);
+  if (DataOf(Handle) != nullptr) UpdateWindow(Handle);
   return TRUE;
 }
 
@@ -362,15 +355,17 @@ bool InputWaiting() { return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEMOVE | QS_MO
 
 }  // namespace
 
+// The program's hook calls (winapi.h gives it these names).
 HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId) {
   if (idHook != WH_JOURNALRECORD || Platform.Hooks.HandleGiven != nullptr)
     return ::SetWindowsHookExA(idHook, lpfn, hmod, dwThreadId);
+  if (!Platform.Hooks.LockMade) vcl::Fatal("the input hook was asked for before the back end's start-up");
   Platform.Hooks.ProgramProc = lpfn;
   DWORD Error = 0;
   if (!StartHookThread(Error)) {
     Platform.Hooks.ProgramProc = nullptr;
     vcl::Fatal("no input hook could be installed (journal record, then low-level mouse), so the "
-               "pointer cannot be followed: %s", win32::SystemMessage(Error).c_str());
+               "pointer cannot be followed: %s", SystemMessage(Error).c_str());
   }
   Platform.Hooks.Delivering = true;
   // A handle of its own for the program, one no system hook has.
@@ -386,16 +381,26 @@ LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   if (hhk == nullptr || hhk != Platform.Hooks.HandleGiven) return ::UnhookWindowsHookEx(hhk);
-  win32::RemoveInputHooks();
+  RemoveInputHooks();
   return TRUE;
 }
 
-}  // namespace tavelo_win32
+void StartHooks() {
+  if (Platform.Hooks.LockMade) return;
+  InitializeCriticalSection(&Platform.Hooks.Lock);
+  Platform.Hooks.LockMade = true;
+}
 
-namespace win32 {
+void EndHooks() {
+  if (!Platform.Hooks.LockMade) return;
+  RemoveInputHooks();
+  if (Platform.Hooks.ThreadAbandoned) return;  // the process ends with the lock
+  DeleteCriticalSection(&Platform.Hooks.Lock);
+  Platform.Hooks.LockMade = false;
+}
 
 void RemoveInputHooks() {
-  tavelo_win32::StopHookThread();
+  StopHookThread();
   if (Platform.ApplicationWindow != nullptr) KillTimer(Platform.ApplicationWindow, InputFirstTimer);
   Platform.Hooks.HandleGiven = nullptr;
   Platform.Hooks.ProgramProc = nullptr;
@@ -442,16 +447,17 @@ void DeliverPendingMouseMove(TDelivery When) {
   // readout window, its menu, the About window): the measurement waits for
   // a timer message, which comes only once no input is waiting. The
   // wake-up stays posted meanwhile, so the hook thread posts no more.
-  if (When == TDelivery::OnWakeUp && tavelo_win32::InputWaiting() &&
+  if (When == TDelivery::OnWakeUp && InputWaiting() &&
       SetTimer(Platform.ApplicationWindow, InputFirstTimer, USER_TIMER_MINIMUM, nullptr) != 0)
     return;
   H.WakeUpPosted = false;  // a movement from now on wakes us again
   EVENTMSG Event{};
   EnterCriticalSection(&H.Lock);
-  POINT Noted = H.Noted;
-  Event.time = H.NotedTime;
-  LARGE_INTEGER NotedAt = H.NotedAt;
+  TWatchPoint Newest = H.Report.Watch->Newest();
+  Event.time = H.Report.Time;
+  LARGE_INTEGER NotedAt = H.Report.At;
   LeaveCriticalSection(&H.Lock);
+  POINT Noted{Newest.X, Newest.Y};
   Event.message = WM_MOUSEMOVE;
   Event.paramL = static_cast<UINT>(Noted.x);
   Event.paramH = static_cast<UINT>(Noted.y);
@@ -460,8 +466,8 @@ void DeliverPendingMouseMove(TDelivery When) {
   QueryPerformanceFrequency(&Frequency);
   seams::Measuring(Noted, 1000.0 * static_cast<double>(Now.QuadPart - NotedAt.QuadPart) /
                               static_cast<double>(Frequency.QuadPart));
-  tavelo_win32::CallProgramHook(Event);
-  EnumThreadWindows(GetCurrentThreadId(), tavelo_win32::PaintForm, 0);
+  CallProgramHook(Event);
+  EnumThreadWindows(GetCurrentThreadId(), PaintForm, 0);
 }
 
 }  // namespace win32

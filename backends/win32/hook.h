@@ -8,15 +8,17 @@
 // it later, a low-level mouse hook takes its place. Either is answered by a
 // thread of the back end's own, and the movements reach the program's hook
 // procedure on the program's thread, as journal records would.
-// winapi/winapi.h routes the program's calls here by name.
+// winapi/winapi.h routes the program's calls here by name, in the program's
+// own code alone (the tavelo_program library, which CMake marks
+// TAVELO_PROGRAM_CODE): the back end calls the system's.
 #pragma once
 
 #include <windows.h>
 
-namespace tavelo_win32 {
+namespace win32 {
 
 HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
 LRESULT WINAPI CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk);
 
-}  // namespace tavelo_win32
+}  // namespace win32

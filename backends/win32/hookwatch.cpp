@@ -18,9 +18,28 @@ TSessionView Apply(TSessionView View, TSessionEvent Event) {
 
 void THookWatch::HookCalled(TTick Now, TWatchPoint Where) {
   Known = Where;
+  HookCalled(Now);
+}
+
+// The silence count is left to the next look (SawMovement), which alone
+// reads it: the hook procedures touch only what they report.
+void THookWatch::HookCalled(TTick Now) {
   HookSpoke = true;
   LastMovement = Now;
-  Silent = false;
+}
+
+bool THookWatch::SawMovement(TTick Now, const TWatchPoint* Pointer) {
+  LastLook = Now;
+  if (!View.Visible() || Pointer == nullptr) return false;
+  if (HookSpoke) {
+    HookSpoke = false;
+    Silent = false;
+    return false;
+  }
+  if (*Pointer == Known) return false;
+  Known = *Pointer;
+  LastMovement = Now;
+  return true;
 }
 
 void THookWatch::SessionChanged(TTick Now, TSessionView NewView) {
@@ -65,14 +84,13 @@ bool THookWatch::SilentMovement(TTick Now, bool HookNotCalledThere) {
   return true;
 }
 
-void TLanding::Noted(TTick Now, TWatchPoint Point) {
+void TLanding::Noted(TTick Now) {
   // A sweep's points come faster than it lands: the first one's wait counts.
   if (!Waiting) Since = Now;
   Waiting = true;
-  Where = Point;
 }
 
-bool TLanding::Landed(TTick Now, const TWatchPoint* Pointer) {
+bool TLanding::Landed(TTick Now, const TWatchPoint* Pointer, TWatchPoint Where) {
   if (!Waiting) return false;
   if (Pointer != nullptr && !(*Pointer == Where) && Now - Since < GiveUpMs) return false;
   Waiting = false;

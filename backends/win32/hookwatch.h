@@ -3,7 +3,8 @@
 // means, when a silent hook is installed again, and when a noted movement
 // is handed to the program's thread. hook.cpp feeds it the system's answers
 // (ticks of GetTickCount, GetCursorPos, the session's notifications) and
-// does what it says.
+// does what it says. Every timing figure of the Windows hooks is stated
+// here, once; the README and docs/DESIGN.md give them and point here.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,12 @@ struct TLookFindings {
   bool Reinstall = false;  // the hook is really gone: install it again
 };
 
+// The watch: when to look at the pointer and what a look means, and so
+// the one home of what the hooks report: the newest point a hook told of
+// (or a look saw), whether a hook spoke since the last look, and when. The
+// hook procedures tell it as they are called (HookCalled), so win32.h keeps
+// it under the hooks' one lock; the silence count alone (SilentMovement) is
+// the hook thread's, asked outside that lock.
 class THookWatch {
  public:
   // While the pointer moves, it is looked at this often: a hook that went
@@ -49,6 +56,11 @@ class THookWatch {
   static constexpr TTick MovingLookMs = 40;
   // No movement for this long is a rest; then a look a second, so that a
   // hook dropped while the pointer rested is found after the next movement.
+  // Raw input with RIDEV_INPUTSINK could wake the watch instead, but it is
+  // documented to reach a program in the background, not across integrity
+  // levels, and is reported withheld while an elevated window is foreground,
+  // where the hooks are silent too (github.com/rocksdanister/lively/issues/2875).
+  // https://learn.microsoft.com/windows/win32/api/winuser/ns-winuser-rawinputdevice
   static constexpr TTick RestAfterMs = 500;
   static constexpr TTick RestLookMs = 1000;
   // Movement no hook told of for this long means the hook is gone...
@@ -62,7 +74,13 @@ class THookWatch {
   // low-level hook is called before the system moves it): a look that finds
   // it there later has found nothing new.
   void HookCalled(TTick Now, TWatchPoint Where);
+  // A hook was called for other input (a key, a button): it is alive.
+  void HookCalled(TTick Now);
   void SessionChanged(TTick Now, TSessionView View);
+
+  // The newest point a hook told of or a look saw: where the program's
+  // thread measures next.
+  TWatchPoint Newest() const { return Known; }
 
   // How long from Now until the next look is due (NoLook: none).
   TTick NextLookIn(TTick Now) const;
@@ -77,21 +95,18 @@ class THookWatch {
   // movement there does not count as silence.
   template <class F>
   TLookFindings Look(TTick Now, const TWatchPoint* Pointer, F&& HookNotCalledThere) {
-    LastLook = Now;
-    if (!View.Visible() || Pointer == nullptr) return {};
-    if (HookSpoke) {
-      HookSpoke = false;
-      return {};
-    }
-    if (*Pointer == Known) return {};
-    Known = *Pointer;
-    LastMovement = Now;
+    if (!SawMovement(Now, Pointer)) return {};
     return {true, SilentMovement(Now, HookNotCalledThere())};
   }
 
- private:
+  // Look in its two steps, for a caller that holds a lock for the first
+  // alone: whether the look found a movement no hook told of (then Newest()
+  // is where the pointer is)...
+  bool SawMovement(TTick Now, const TWatchPoint* Pointer);
+  // ...and, for such a movement, whether the hook is to be installed again.
   bool SilentMovement(TTick Now, bool HookNotCalledThere);
 
+ private:
   TSessionView View;
   TWatchPoint Known;       // where the pointer is, as last told or seen
   bool HookSpoke = false;  // a hook call since the last look
@@ -104,24 +119,28 @@ class THookWatch {
   TTick LastReinstall = 0;
 };
 
-// The wait for the pointer to land where a hook said it goes, before the
-// program's thread is woken to measure it (its procedure reads
-// GetCursorPos): checked every PollMs, given up after GiveUpMs.
+// The wait for the pointer to land where a hook said it goes (the watch's
+// newest point), before the program's thread is woken to measure it (its
+// procedure reads GetCursorPos): checked every PollMs, given up after
+// GiveUpMs.
 class TLanding {
  public:
   static constexpr TTick PollMs = 1;
   static constexpr TTick GiveUpMs = 50;
 
-  void Noted(TTick Now, TWatchPoint Where);
-  // True once the program's thread should be woken: the pointer is there,
-  // or the system cannot say where it is, or the wait is over.
-  bool Landed(TTick Now, const TWatchPoint* Pointer);
+  // A hook told of a movement.
+  void Noted(TTick Now);
+  // True once the program's thread should be woken: the pointer is at
+  // Where, or the system cannot say where it is, or the wait is over.
+  bool Landed(TTick Now, const TWatchPoint* Pointer, TWatchPoint Where);
   TTick NextCheckIn() const { return Waiting ? PollMs : NoLook; }
 
  private:
   bool Waiting = false;
-  TWatchPoint Where;
   TTick Since = 0;
 };
+
+// How long shut-down waits for the hook thread to end before it says so.
+constexpr TTick HookThreadEndMs = 5000;
 
 }  // namespace win32

@@ -12,17 +12,20 @@ namespace backend {
 // the DC text is measured in, and makes the application window WakeUp posts
 // to, so that WakeUp, called on a console control handler's thread, makes
 // nothing; that window then asks for the session's and the display's
-// notices. Each step that fails ends the program (vcl::Fatal). The system
-// frees our windows and classes when the process ends.
+// notices; last the hooks' lock. Each step that fails ends the program
+// (vcl::Fatal). The system frees our windows and classes when the process
+// ends.
 void StartUp() {
   win32::InitialiseCom();
   win32::LookUpDpiFunctions();
   win32::MakeMeasuringDC();
   win32::MakeApplicationWindow();
   win32::WatchSession();
+  win32::StartHooks();
 }
 
 void ShutDown() {
+  win32::EndHooks();
   win32::StopWatchingSession();
   if (win32::Platform.ComReady) CoUninitialize();
   win32::Platform.ComReady = false;

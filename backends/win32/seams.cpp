@@ -1,6 +1,4 @@
 // The product's side of seams.h: the system's own behaviour.
-// The system's own hook calls here, not the ones winapi.h gives the program.
-#define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include "backends/win32/seams.h"
 
 #include "backends/win32/win32.h"

@@ -67,21 +67,29 @@ struct TDpiApi {
   HRESULT(WINAPI* GetDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;  // 8.1, shcore.dll
 };
 
-// What the hook thread keeps to itself (hook.cpp): its hook, its watch on
-// the pointer and the landing it waits for. Its hook procedures run on it
-// (under Wine a journal hook's on the thread that takes the input: what they
-// write is guarded by THooks::Lock).
+// What the hook thread keeps to itself (hook.cpp): its hook and the timer
+// resolution it asks for.
 struct THookThreadState {
   HHOOK Hook = nullptr;
   int Kind = WH_MOUSE_LL;
   bool Recording = true;   // the journal hook records (not while a system-modal dialog shows)
-  bool HookSpoke = false;  // a hook was called since the loop last looked...
-  POINT SpokeOf{};         // ...and the newest point it told of
-  std::optional<THookWatch> Watch;
-  TLanding Landing;
-  bool FineTimer = false;  // a 1 ms timer resolution asked for, while the pointer moves
+  bool FineTimer = false;  // a finer timer resolution asked for, while the pointer moves
   MMRESULT(WINAPI* TimeBeginPeriod)(UINT) = nullptr;  // winmm.dll, looked up
   MMRESULT(WINAPI* TimeEndPeriod)(UINT) = nullptr;
+};
+
+// What the hooks report, in one home: the newest point, whether a hook
+// spoke and when (the watch's), the wait for the pointer to land there, and
+// the movement's times. The hook procedures write it (on the hook thread;
+// under Wine a journal hook's on the thread that takes the input), the hook
+// thread looks and waits with it, the program's thread measures its newest
+// point: all under THooks::Lock, except the watch's silence count (see
+// THookWatch).
+struct THookReport {
+  std::optional<THookWatch> Watch;  // made as the hook thread starts
+  TLanding Landing;
+  DWORD Time = 0;          // the newest movement's time, as the system gave it
+  LARGE_INTEGER At{};      // when it was noted (QueryPerformanceCounter)
 };
 
 // The input hook (hook.cpp). The program's thread keeps the first group;
@@ -99,11 +107,10 @@ struct THooks {
   HWND WakeTarget = nullptr;
   std::atomic<bool> Delivering{false};    // hook procedures pass movements on
   std::atomic<bool> WakeUpPosted{false};  // a wake-up is on its way or deferred
-  CRITICAL_SECTION Lock{};                // guards the noted movement and what the hooks tell the hook thread
+  CRITICAL_SECTION Lock{};                // guards Report; made by start-up, deleted by shut-down
   bool LockMade = false;
-  POINT Noted{};                          // the newest movement a hook or the watch noted
-  DWORD NotedTime = 0;                    // its time, as the system gave it
-  LARGE_INTEGER NotedAt{};                // when it was noted (QueryPerformanceCounter)
+  bool ThreadAbandoned = false;           // the hook thread did not end when told to
+  THookReport Report;
 
   THookThreadState OnThread;              // the hook thread's alone
 };
@@ -184,14 +191,18 @@ void ReportGeometry(HWND Handle);
 // Handles WM_PAINT: double-buffered, with the Paint event dispatched inside.
 void PaintWindow(HWND Handle, TWindowData& Data);
 
-// The hook layer (hook.cpp). DeliverPendingMouseMove runs the program's hook
-// procedure for the newest movement the hook thread noted, if one is
-// pending, once no input waits for our windows (InputFirst: from the timer
-// that lets it go first); HandleHookNote reports a WM_TAVELO_HOOK_NOTE;
+// The hook layer (hook.cpp). StartHooks makes the hooks' lock at start-up;
+// EndHooks, at shut-down, removes whatever hook is still installed and
+// deletes it. DeliverPendingMouseMove runs the program's hook procedure for
+// the newest movement the hook thread noted, if one is pending, once no
+// input waits for our windows (InputFirst: from the timer that lets it go
+// first); HandleHookNote reports a WM_TAVELO_HOOK_NOTE;
 // ForwardCancelJournal hands a WM_CANCELJOURNAL that reached the program's
 // thread to the hook thread, whose hook it concerns; RemoveInputHooks
 // removes whatever hook is installed.
 enum class TDelivery { OnWakeUp, InputFirst };
+void StartHooks();
+void EndHooks();
 void DeliverPendingMouseMove(TDelivery When);
 void HandleHookNote(WPARAM Note, LPARAM Error);
 void ForwardCancelJournal();

@@ -18,7 +18,8 @@ using win32::TSessionView;
 using win32::TTick;
 using win32::TWatchPoint;
 
-// One step of a script: a hook call ('h') or a look ('l') at a time, the
+// One step of a script: a hook call ('h'; 'k' for a call of no movement, a
+// key or a button, whose point is not used) or a look ('l') at a time, the
 // point told or seen, whether a window of higher integrity is under the
 // pointer, and what the look must find.
 struct TStep {
@@ -40,6 +41,10 @@ void RunScript(const TScript& Script) {
   for (const TStep& S : Script.Steps) {
     if (S.Kind == 'h') {
       Watch.HookCalled(S.At, S.Point);
+      continue;
+    }
+    if (S.Kind == 'k') {
+      Watch.HookCalled(S.At);
       continue;
     }
     bool Asked = false;
@@ -81,6 +86,9 @@ TEST(HookWatch, WhatALookFinds) {
        {{40, 'l', {5, 5}, false, true}, {80, 'l', {5, 5}}, {120, 'l', {5, 5}}}},
       {"the hook falls silent mid-sweep",
        {{0, 'h', {10, 10}}, {40, 'l', {10, 10}}, {80, 'l', {12, 10}, false, true}}},
+      {"a key press keeps the point a look saw: that movement is not measured again",
+       {{0, 'h', {5, 5}}, {40, 'l', {5, 5}}, {80, 'l', {9, 9}, false, true}, {100, 'k', {}},
+        {120, 'l', {9, 9}}, {160, 'l', {9, 9}}}},
   };
   for (const TScript& S : Scripts) RunScript(S);
 
@@ -201,10 +209,15 @@ TEST(Landing, WhenTheProgramIsWoken) {
       {"a sweep: the first note's wait counts", {{0, A}, {30, B}}, 50, &A, true},
   };
   for (const TCase& C : Cases) {
+    // The point waited for is the newest a hook told of (the watch's).
     TLanding Landing;
-    for (auto [T, P] : C.Noted) Landing.Noted(T, P);
+    TWatchPoint Newest = Old;
+    for (auto [T, P] : C.Noted) {
+      Landing.Noted(T);
+      Newest = P;
+    }
     EXPECT_EQ(Landing.NextCheckIn(), C.Noted.empty() ? NoLook : TLanding::PollMs) << C.Name;
-    EXPECT_EQ(Landing.Landed(C.At, C.Pointer), C.Landed) << C.Name;
+    EXPECT_EQ(Landing.Landed(C.At, C.Pointer, Newest), C.Landed) << C.Name;
     if (C.Landed) {
       EXPECT_EQ(Landing.NextCheckIn(), NoLook) << C.Name;
     }

@@ -9,8 +9,6 @@
 //   higher integrity level, over which Windows calls no hook of ours;
 // - each measurement prints "measured X,Y MS" on stdout: where, and how long
 //   after a hook (or the watch) noted it.
-// The system's own hook calls here, not the ones winapi.h gives the program.
-#define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include <cstdio>
 
 #include "backends/win32/seams.h"
