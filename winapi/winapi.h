@@ -18,6 +18,14 @@
 #define CallNextHookEx tavelo_win32::CallNextHookEx
 #define UnhookWindowsHookEx tavelo_win32::UnhookWindowsHookEx
 #endif
+// Screen reads within one measurement come from copies of its row and
+// column: GetPixel on the screen DC costs a render pass of the screen
+// under the compositor (Windows 8 on).
+#include "backends/win32/screen.h"
+#ifndef TAVELO_WIN32_SCREEN_IMPLEMENTATION
+#define GetDC tavelo_win32::GetDC
+#define GetPixel tavelo_win32::GetPixel
+#endif
 
 #else
 

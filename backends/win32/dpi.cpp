@@ -1,3 +1,6 @@
+// The system's own GetDC here: a DC for a look at the density, released at
+// once, is none of the program's screen reads.
+#define TAVELO_WIN32_SCREEN_IMPLEMENTATION
 #include "backends/win32/dpi.h"
 
 #include "backends/win32/win32.h"

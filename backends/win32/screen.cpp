@@ -1,7 +1,10 @@
-// The screen's pixel density.
+// The screen: its pixel density, and the program's reads of its pixels.
+// The system's own GetDC and GetPixel here, not the ones winapi.h gives the program.
+#define TAVELO_WIN32_SCREEN_IMPLEMENTATION
 #include <windows.h>
 
 #include "backends/win32/dpi.h"
+#include "backends/win32/seams.h"
 #include "backends/win32/win32.h"
 
 namespace backend {
@@ -12,3 +15,48 @@ namespace backend {
 int ScreenPixelsPerInch() { return static_cast<int>(win32::SystemDpi()); }
 
 }  // namespace backend
+
+namespace tavelo_win32 {
+
+using win32::Platform;
+
+HDC WINAPI GetDC(HWND hWnd) {
+  HDC DC = ::GetDC(hWnd);
+  if (hWnd == nullptr && DC != nullptr && DC != Platform.ScreenReads.ScreenDC) {
+    Platform.ScreenReads.ScreenDC = DC;
+    Platform.ScreenReads.Access = std::make_unique<win32::TScreenDC>(DC);
+  }
+  return DC;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  win32::TScreenReads& S = Platform.ScreenReads;
+  if (hdc == nullptr || hdc != S.ScreenDC || S.Access == nullptr) return ::GetPixel(hdc, x, y);
+  return S.Reader.Read(*S.Access, x, y);
+}
+
+}  // namespace tavelo_win32
+
+namespace win32 {
+
+TMeasurement::TMeasurement() {
+  QueryPerformanceCounter(&Start);
+  Platform.ScreenReads.Reader.BeginMeasurement();
+}
+
+TMeasurement::~TMeasurement() {
+  TScreenReads& S = Platform.ScreenReads;
+  const TMeasurementCost Cost = S.Reader.Cost();
+  S.Reader.EndMeasurement();
+  LARGE_INTEGER End, Frequency;
+  QueryPerformanceCounter(&End);
+  QueryPerformanceFrequency(&Frequency);
+  seams::Measured(Cost.Transfers, Cost.PixelReads,
+                  1000.0 * static_cast<double>(End.QuadPart - Start.QuadPart) / static_cast<double>(Frequency.QuadPart));
+  if (S.Reader.TakeFirstFallBack())
+    vcl::Warn("copying the screen's row or column failed (%s): a measurement whose copy fails reads "
+              "the screen pixel by pixel, slowly",
+              S.Access != nullptr ? S.Access->LastFailure().c_str() : "no screen DC");
+}
+
+}  // namespace win32

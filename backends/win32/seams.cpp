@@ -18,4 +18,6 @@ bool HigherIntegrityAt(POINT Where) {
 
 void Measuring(POINT, double) {}
 
+void Measured(int, int, double) {}
+
 }  // namespace win32::seams

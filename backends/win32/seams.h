@@ -4,7 +4,7 @@
 // instead (its definitions come first, so the library's are never pulled
 // in): it refuses the journal hook as current Windows does, lets its hook be
 // removed on a message as Windows removes a late one, takes a window for an
-// elevated one, and counts the measurements on stdout.
+// elevated one, and counts the measurements and their screen reads on stdout.
 #pragma once
 
 #include <windows.h>
@@ -21,5 +21,8 @@ bool HigherIntegrityAt(POINT Where);
 // The program's procedure is about to measure the movement to Where, which
 // a hook (or the watch) noted SinceNotedMs ago.
 void Measuring(POINT Where, double SinceNotedMs);
+// The measurement took Ms, copying Transfers strips of the screen and
+// reading PixelReads pixels one at a time.
+void Measured(int Transfers, int PixelReads, double Ms);
 
 }  // namespace win32::seams

@@ -23,12 +23,15 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 
 #include "backends/win32/hookwatch.h"
+#include "backends/win32/screendc.h"
+#include "backends/win32/strips.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 
@@ -108,6 +111,14 @@ struct THooks {
   THookThreadState OnThread;              // the hook thread's alone
 };
 
+// The program's screen reads (screen.cpp): the DC GetDC(0) gave it, and the
+// copies of the row and column one measurement reads.
+struct TScreenReads {
+  HDC ScreenDC = nullptr;
+  std::unique_ptr<TScreenDC> Access;  // the strips' transfers from ScreenDC
+  TStripReader Reader;
+};
+
 // Fonts by name, height, style bits and charset.
 using TFontKey = std::tuple<std::string, int, std::uint32_t, int>;
 
@@ -131,6 +142,8 @@ struct TWin32 {
   HDC MeasuringDC = nullptr;
   // The input hook (hook.cpp).
   THooks Hooks;
+  // Screen reads (screen.cpp).
+  TScreenReads ScreenReads;
 };
 
 inline TWin32 Platform;
@@ -193,6 +206,17 @@ void PaintWindow(HWND Handle, TWindowData& Data);
 // removes whatever hook is installed.
 enum class TDelivery { OnWakeUp, InputFirst };
 void DeliverPendingMouseMove(TDelivery When);
+
+// One measurement: a call of the program's hook procedure by our layer,
+// made inside the life of one of these. Nothing its screen reads copied is
+// used after it (screen.cpp).
+struct TMeasurement {
+  TMeasurement();
+  ~TMeasurement();
+  TMeasurement(const TMeasurement&) = delete;
+  TMeasurement& operator=(const TMeasurement&) = delete;
+  LARGE_INTEGER Start{};
+};
 void HandleHookNote(WPARAM Note, LPARAM Error);
 void ForwardCancelJournal();
 void RemoveInputHooks();

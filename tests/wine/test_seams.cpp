@@ -8,7 +8,9 @@
 // - a window captioned "elevated" (winprobe elevated) stands for one of a
 //   higher integrity level, over which Windows calls no hook of ours;
 // - each measurement prints "measured X,Y MS" on stdout: where, and how long
-//   after a hook (or the watch) noted it.
+//   after a hook (or the watch) noted it; and once it is made, "reads T
+//   transfers P pixels MS ms": the strips it copied from the screen, the
+//   pixels it read one at a time (GetPixel), and how long it took.
 // The system's own hook calls here, not the ones winapi.h gives the program.
 #define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include <cstdio>
@@ -42,6 +44,11 @@ bool HigherIntegrityAt(POINT Where) {
 
 void Measuring(POINT Where, double SinceNotedMs) {
   std::printf("measured %ld,%ld %.2f\n", Where.x, Where.y, SinceNotedMs);
+  std::fflush(stdout);
+}
+
+void Measured(int Transfers, int PixelReads, double Ms) {
+  std::printf("reads %d transfers %d pixels %.2f ms\n", Transfers, PixelReads, Ms);
   std::fflush(stdout);
 }
 
