@@ -32,7 +32,13 @@ HDC WINAPI GetDC(HWND hWnd) {
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   win32::TScreenReads& S = Platform.ScreenReads;
   if (hdc == nullptr || hdc != S.ScreenDC || S.Access == nullptr) return ::GetPixel(hdc, x, y);
-  return S.Reader.Read(*S.Access, x, y);
+  if (!S.Reader.Measuring()) return S.Reader.Read(*S.Access, x, y);
+  LARGE_INTEGER Before, After;
+  QueryPerformanceCounter(&Before);
+  COLORREF Colour = S.Reader.Read(*S.Access, x, y);
+  QueryPerformanceCounter(&After);
+  S.ReadingTicks += After.QuadPart - Before.QuadPart;
+  return Colour;
 }
 
 }  // namespace tavelo_win32
@@ -42,6 +48,7 @@ namespace win32 {
 TMeasurement::TMeasurement() {
   QueryPerformanceCounter(&Start);
   Platform.ScreenReads.Reader.BeginMeasurement();
+  Platform.ScreenReads.ReadingTicks = 0;
 }
 
 TMeasurement::~TMeasurement() {
@@ -51,8 +58,8 @@ TMeasurement::~TMeasurement() {
   LARGE_INTEGER End, Frequency;
   QueryPerformanceCounter(&End);
   QueryPerformanceFrequency(&Frequency);
-  seams::Measured(Cost.Transfers, Cost.PixelReads,
-                  1000.0 * static_cast<double>(End.QuadPart - Start.QuadPart) / static_cast<double>(Frequency.QuadPart));
+  auto Ms = [&](LONGLONG Ticks) { return 1000.0 * static_cast<double>(Ticks) / static_cast<double>(Frequency.QuadPart); };
+  seams::Measured(Cost.Transfers, Cost.PixelReads, Ms(S.ReadingTicks), Ms(End.QuadPart - Start.QuadPart));
   if (S.Reader.TakeFirstFallBack())
     vcl::Warn("copying the screen's row or column failed (%s): a measurement whose copy fails reads "
               "the screen pixel by pixel, slowly",

@@ -18,6 +18,6 @@ bool HigherIntegrityAt(POINT Where) {
 
 void Measuring(POINT, double) {}
 
-void Measured(int, int, double) {}
+void Measured(int, int, double, double) {}
 
 }  // namespace win32::seams

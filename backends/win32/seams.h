@@ -21,8 +21,9 @@ bool HigherIntegrityAt(POINT Where);
 // The program's procedure is about to measure the movement to Where, which
 // a hook (or the watch) noted SinceNotedMs ago.
 void Measuring(POINT Where, double SinceNotedMs);
-// The measurement took Ms, copying Transfers strips of the screen and
-// reading PixelReads pixels one at a time.
-void Measured(int Transfers, int PixelReads, double Ms);
+// The measurement took AllMs (the readout's new text painted included),
+// ReadingMs of it in its screen reads: Transfers strips copied from the
+// screen and PixelReads pixels read one at a time.
+void Measured(int Transfers, int PixelReads, double ReadingMs, double AllMs);
 
 }  // namespace win32::seams

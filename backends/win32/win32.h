@@ -117,6 +117,7 @@ struct TScreenReads {
   HDC ScreenDC = nullptr;
   std::unique_ptr<TScreenDC> Access;  // the strips' transfers from ScreenDC
   TStripReader Reader;
+  LONGLONG ReadingTicks = 0;  // this measurement's time in its reads (QueryPerformanceCounter)
 };
 
 // Fonts by name, height, style bits and charset.

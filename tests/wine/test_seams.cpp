@@ -9,8 +9,9 @@
 //   higher integrity level, over which Windows calls no hook of ours;
 // - each measurement prints "measured X,Y MS" on stdout: where, and how long
 //   after a hook (or the watch) noted it; and once it is made, "reads T
-//   transfers P pixels MS ms": the strips it copied from the screen, the
-//   pixels it read one at a time (GetPixel), and how long it took.
+//   transfers P pixels R ms reading A ms in all": the strips it copied from
+//   the screen, the pixels it read one at a time (GetPixel), the time its
+//   reads took, and the whole call's (the readout painted included).
 // The system's own hook calls here, not the ones winapi.h gives the program.
 #define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include <cstdio>
@@ -47,8 +48,9 @@ void Measuring(POINT Where, double SinceNotedMs) {
   std::fflush(stdout);
 }
 
-void Measured(int Transfers, int PixelReads, double Ms) {
-  std::printf("reads %d transfers %d pixels %.2f ms\n", Transfers, PixelReads, Ms);
+void Measured(int Transfers, int PixelReads, double ReadingMs, double AllMs) {
+  std::printf("reads %d transfers %d pixels %.2f ms reading %.2f ms in all\n", Transfers, PixelReads, ReadingMs,
+              AllMs);
   std::fflush(stdout);
 }
 
