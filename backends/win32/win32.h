@@ -10,6 +10,9 @@
 //   the pointer for movements a silent hook missed, often while it moves,
 //   rarely at rest, never while nobody sees the screen (hook.cpp, with its
 //   rules in hookwatch.h);
+// - the program's screen reads: within one measurement, from copies of its
+//   row and column made by one BitBlt each (screen.cpp, with the rules in
+//   strips.h), else GetPixel;
 // - messages on stderr and through OutputDebugString, and what the user must
 //   act on in a message box owned by the main window.
 // What it does not: keys and buttons (the hooks pass movements only on to
