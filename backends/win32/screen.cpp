@@ -25,6 +25,7 @@ HDC WINAPI GetDC(HWND hWnd) {
   if (hWnd == nullptr && DC != nullptr && DC != Platform.ScreenReads.ScreenDC) {
     Platform.ScreenReads.ScreenDC = DC;
     Platform.ScreenReads.Access = std::make_unique<win32::TScreenDC>(DC);
+    Platform.ScreenReads.Access->RefuseTransfers = win32::seams::RefuseScreenCopies();
   }
   return DC;
 }
@@ -61,8 +62,8 @@ TMeasurement::~TMeasurement() {
   auto Ms = [&](LONGLONG Ticks) { return 1000.0 * static_cast<double>(Ticks) / static_cast<double>(Frequency.QuadPart); };
   seams::Measured(Cost.Transfers, Cost.PixelReads, Ms(S.ReadingTicks), Ms(End.QuadPart - Start.QuadPart));
   if (S.Reader.TakeFirstFallBack())
-    vcl::Warn("copying the screen's row or column failed (%s): a measurement whose copy fails reads "
-              "the screen pixel by pixel, slowly",
+    vcl::Warn("a copy of the screen failed (%s); a measurement whose copy fails reads the screen one "
+              "pixel at a time, slowly",
               S.Access != nullptr ? S.Access->LastFailure().c_str() : "no screen DC");
 }
 

@@ -35,8 +35,9 @@ TColour TScreenDC::ReadPixel(long X, long Y) { return ::GetPixel(Screen, static_
 bool TScreenDC::Fail(const TStrip& Strip, const char* Step) {
   DWORD Error = GetLastError();
   char Text[160];
-  std::snprintf(Text, sizeof Text, "%s for the %s %ld from %ld to %ld failed (error %lu)", Step,
-                Strip.Line == TStrip::Row ? "row" : "column", Strip.At, Strip.From, Strip.To - 1, Error);
+  bool Row = Strip.Line == TStrip::Row;
+  std::snprintf(Text, sizeof Text, "%s, for the %s %ld (%s %ld to %ld): error %lu", Step, Row ? "row" : "column",
+                Strip.At, Row ? "x" : "y", Strip.From, Strip.To - 1, Error);
   Failure = Text;
   return false;
 }
@@ -62,6 +63,10 @@ bool TScreenDC::Fit(TDib& Dib, TStrip::TLine Line, long Length) {
 }
 
 bool TScreenDC::Transfer(const TStrip& Strip, TColour* Colours) {
+  if (RefuseTransfers) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return Fail(Strip, "BitBlt, refused by the test build");
+  }
   if (Memory == nullptr && (Memory = CreateCompatibleDC(Screen)) == nullptr)
     return Fail(Strip, "CreateCompatibleDC");
   TDib& Dib = Strip.Line == TStrip::Row ? Row : Column;

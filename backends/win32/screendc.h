@@ -26,6 +26,8 @@ class TScreenDC final : public TScreenAccess {
   TColour ReadPixel(long X, long Y) override;
   // What the last refused transfer was, and the system's error.
   const std::string& LastFailure() const { return Failure; }
+  // Every transfer refused, as on a secure desktop (the Wine tests' build).
+  bool RefuseTransfers = false;
 
  private:
   // A DIB section one strip long, row- or column-shaped, grown as needed.

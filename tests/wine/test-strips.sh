@@ -28,6 +28,8 @@ summary=$(awk '{ n++; if ($2 > t) t = $2; p += $4; if ($6 > r) r = $6; if ($9 > 
   END { print n, t, p, r, a }' <<<"$costs")
 read -r count most_transfers pixel_reads reading slowest <<<"$summary"
 echo "$count measurements at depth $SCREEN_DEPTH: at most $most_transfers transfers each, $pixel_reads pixels read by GetPixel; reads took at most $reading ms, a whole measurement (its readout painted) at most $slowest ms"
+# Each measurement the hook layer began (a "measured" line) has ended as one.
+[ "$count" = "$(measurements)" ] || fail "$(measurements) measurements began, $count ended with their reads told"
 [ "$most_transfers" -le 2 ] || fail "a measurement copied $most_transfers strips of the screen"
 [ "$pixel_reads" = 0 ] || fail "$pixel_reads pixels were read one at a time"
 [ -z "$(program_said)" ] || fail "the program reported errors"

@@ -11,10 +11,13 @@
 //   after a hook (or the watch) noted it; and once it is made, "reads T
 //   transfers P pixels R ms reading A ms in all": the strips it copied from
 //   the screen, the pixels it read one at a time (GetPixel), the time its
-//   reads took, and the whole call's (the readout painted included).
+//   reads took, and the whole call's (the readout painted included);
+// - with TAVELO_TEST_REFUSE_COPIES=1 in its environment every copy of the
+//   screen's strips is refused, as on a secure desktop.
 // The system's own hook calls here, not the ones winapi.h gives the program.
 #define TAVELO_WIN32_HOOK_IMPLEMENTATION
 #include <cstdio>
+#include <cstdlib>
 
 #include "backends/win32/seams.h"
 #include "backends/win32/win32.h"
@@ -46,6 +49,11 @@ bool HigherIntegrityAt(POINT Where) {
 void Measuring(POINT Where, double SinceNotedMs) {
   std::printf("measured %ld,%ld %.2f\n", Where.x, Where.y, SinceNotedMs);
   std::fflush(stdout);
+}
+
+bool RefuseScreenCopies() {
+  const char* Refuse = std::getenv("TAVELO_TEST_REFUSE_COPIES");
+  return Refuse != nullptr && lstrcmpA(Refuse, "1") == 0;
 }
 
 void Measured(int Transfers, int PixelReads, double ReadingMs, double AllMs) {
