@@ -10,14 +10,22 @@
 #include <windows.h>
 #include <shellapi.h>
 
-// Current Windows refuses journal-record hooks to ordinary programs; the
-// back end's hook calls fall back to a low-level mouse hook then. Only the
-// program's own code (CMake marks it) calls them by the system's names.
+// The code above the back end (the program's units and the component layer,
+// which CMake marks TAVELO_ABOVE_BACKEND) reaches these calls through the
+// back end's; the back end itself calls the system's by the same names.
+// - Current Windows refuses journal-record hooks to ordinary programs; the
+//   back end's hook calls fall back to a low-level mouse hook then.
+// - Screen reads within one measurement come from copies of its row and
+//   column: GetPixel on the screen DC costs a render pass of the screen
+//   under the compositor (Windows 8 on).
 #include "backends/win32/hook.h"
-#ifdef TAVELO_PROGRAM_CODE
+#include "backends/win32/screen.h"
+#ifdef TAVELO_ABOVE_BACKEND
 #define SetWindowsHookExA win32::SetWindowsHookExA
 #define CallNextHookEx win32::CallNextHookEx
 #define UnhookWindowsHookEx win32::UnhookWindowsHookEx
+#define GetDC win32::GetDC
+#define GetPixel win32::GetPixel
 #endif
 
 #else

@@ -1,3 +1,5 @@
+// The system's own GetDC here (::GetDC): a DC for a look at the density,
+// released at once, is none of the program's screen reads.
 #include "backends/win32/dpi.h"
 
 #include "backends/win32/win32.h"
@@ -10,7 +12,7 @@ constexpr int MDT_EFFECTIVE_DPI = 0;  // MONITOR_DPI_TYPE
 }  // namespace
 
 void LookUpDpiFunctions() {
-  HDC Screen = GetDC(nullptr);
+  HDC Screen = ::GetDC(nullptr);
   int Read = Screen != nullptr ? GetDeviceCaps(Screen, LOGPIXELSY) : 96;
   if (Screen != nullptr) ReleaseDC(nullptr, Screen);
   Platform.SystemDpi = Read > 0 ? static_cast<UINT>(Read) : 96u;

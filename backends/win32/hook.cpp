@@ -335,6 +335,7 @@ void StopHookThread() {
 void CallProgramHook(const EVENTMSG& Record) {
   EVENTMSG Event = Record;
   ++Platform.Hooks.OwnCalls;
+  win32::TMeasurement Measurement;  // its screen reads by strips
   vcl::CallHookProcedure(Platform.Hooks.ProgramProc, HC_ACTION, 0, reinterpret_cast<LPARAM>(&Event));
   --Platform.Hooks.OwnCalls;
 }

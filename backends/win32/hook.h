@@ -8,9 +8,9 @@
 // it later, a low-level mouse hook takes its place. Either is answered by a
 // thread of the back end's own, and the movements reach the program's hook
 // procedure on the program's thread, as journal records would.
-// winapi/winapi.h routes the program's calls here by name, in the program's
-// own code alone (the tavelo_program library, which CMake marks
-// TAVELO_PROGRAM_CODE): the back end calls the system's.
+// winapi/winapi.h routes the program's calls here by name, in the code above
+// the back end alone (which CMake marks TAVELO_ABOVE_BACKEND): the back end
+// calls the system's.
 #pragma once
 
 #include <windows.h>

@@ -16,4 +16,8 @@ bool HigherIntegrityAt(POINT Where) {
 
 void Measuring(POINT, double) {}
 
+bool RefuseScreenCopies() { return false; }
+
+void Measured(int, int, double, double) {}
+
 }  // namespace win32::seams

@@ -4,7 +4,8 @@
 // instead (its definitions come first, so the library's are never pulled
 // in): it refuses the journal hook as current Windows does, lets its hook be
 // removed on a message as Windows removes a late one, takes a window for an
-// elevated one, and counts the measurements on stdout.
+// elevated one, counts the measurements and their screen reads on stdout,
+// and may refuse the screen's copies.
 #pragma once
 
 #include <windows.h>
@@ -21,5 +22,12 @@ bool HigherIntegrityAt(POINT Where);
 // The program's procedure is about to measure the movement to Where, which
 // a hook (or the watch) noted SinceNotedMs ago.
 void Measuring(POINT Where, double SinceNotedMs);
+// Whether every copy of the screen's strips is refused, as on a secure
+// desktop: the measurements then read pixel by pixel.
+bool RefuseScreenCopies();
+// The measurement took AllMs (the readout's new text painted included),
+// ReadingMs of it in its screen reads: Transfers strips copied from the
+// screen and PixelReads pixels read one at a time.
+void Measured(int Transfers, int PixelReads, double ReadingMs, double AllMs);
 
 }  // namespace win32::seams

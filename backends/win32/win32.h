@@ -10,6 +10,9 @@
 //   the pointer for movements a silent hook missed, often while it moves,
 //   rarely at rest, never while nobody sees the screen (hook.cpp, with its
 //   rules in hookwatch.h);
+// - the program's screen reads: within one measurement, from copies of its
+//   row and column made by one BitBlt each (screen.cpp, with the rules in
+//   strips.h), else GetPixel;
 // - messages on stderr and through OutputDebugString, and what the user must
 //   act on in a message box owned by the main window.
 // What it does not: keys and buttons (the hooks pass movements only on to
@@ -23,12 +26,15 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 
 #include "backends/win32/hookwatch.h"
+#include "backends/win32/screendc.h"
+#include "backends/win32/strips.h"
 #include "vcl/backend.h"
 #include "vcl/diagnostics.h"
 
@@ -115,6 +121,15 @@ struct THooks {
   THookThreadState OnThread;              // the hook thread's alone
 };
 
+// The program's screen reads (screen.cpp): the DC GetDC(0) gave it, and the
+// copies of the row and column one measurement reads.
+struct TScreenReads {
+  HDC ScreenDC = nullptr;
+  std::unique_ptr<TScreenDC> Access;  // the strips' transfers from ScreenDC
+  TStripReader Reader;
+  LONGLONG ReadingTicks = 0;  // this measurement's time in its reads (QueryPerformanceCounter)
+};
+
 // Fonts by name, height, style bits and charset.
 using TFontKey = std::tuple<std::string, int, std::uint32_t, int>;
 
@@ -138,6 +153,8 @@ struct TWin32 {
   HDC MeasuringDC = nullptr;
   // The input hook (hook.cpp).
   THooks Hooks;
+  // Screen reads (screen.cpp).
+  TScreenReads ScreenReads;
 };
 
 inline TWin32 Platform;
@@ -204,6 +221,17 @@ enum class TDelivery { OnWakeUp, InputFirst };
 void StartHooks();
 void EndHooks();
 void DeliverPendingMouseMove(TDelivery When);
+
+// One measurement: a call of the program's hook procedure by our layer,
+// made inside the life of one of these. Nothing its screen reads copied is
+// used after it (screen.cpp).
+struct TMeasurement {
+  TMeasurement();
+  ~TMeasurement();
+  TMeasurement(const TMeasurement&) = delete;
+  TMeasurement& operator=(const TMeasurement&) = delete;
+  LARGE_INTEGER Start{};
+};
 void HandleHookNote(WPARAM Note, LPARAM Error);
 void ForwardCancelJournal();
 void RemoveInputHooks();

@@ -1,16 +1,27 @@
-// The cost of one screen pixel read on Windows, the measuring's unit of work:
-// GetPixel on the screen's device context (what the program calls), a 1x1
-// BitBlt from it into a DIB section for comparison, and, for scale, a whole
-// row in one BitBlt. Prints microseconds per read, and first what decides
-// them: the Windows build, the density of the monitor read, the DPI
-// awareness context in force (it carries the
+// The cost of a screen read on Windows, the measuring's unit of work:
+// GetPixel on the screen's device context (what the program's canvas calls
+// outside a measurement, and inside one whose copy failed), a 1x1 BitBlt
+// from it into a DIB section for comparison, a whole row in one BitBlt for
+// scale; then what the program does within a measurement: one strip copy of
+// the primary's row and one of its column (backends/win32/screendc, the
+// program's own code), and the worst-case measurement (a flat full screen,
+// its reads in the program's order) made each way. Prints
+// microseconds per read, milliseconds per measurement, how many pixels the
+// strips copied differ from what GetPixel reads (0 where they are exact),
+// and first what decides all that: the Windows build, the density of the
+// monitor read, the DPI awareness context in force (it carries the
 // program's manifest, so it reads physical pixels as the program does) and
 // whether the desktop is composed. Asserts nothing.
 //   readcost.exe [READS]   (default 5000)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "backends/win32/screendc.h"
+#include "backends/win32/strips.h"
 
 namespace {
 
@@ -107,6 +118,59 @@ double MicrosecondsPerRead(int Reads, int Width, F Read) {
   return (Now() - Start) * 1e6 / Reads;
 }
 
+// The reads of the worst-case measurement, in the order SpanWidth and
+// SpanHeight make them on a screen of one colour, from its bottom-right
+// corner (the longest walk back): the start pixel, back to column 0,
+// forward to the far edge; then the column. 2 x (width + height) reads.
+template <class F>
+void WorstCaseReads(long Width, long Height, F Read) {
+  const long X = Width - 1, Y = Height - 1;
+  Read(X, Y);
+  for (long I = X; I > 0; --I) Read(I - 1, Y);
+  for (long I = 0; I < Width; ++I) Read(I, Y);
+  Read(X, Y);
+  for (long I = Y; I > 0; --I) Read(X, I - 1);
+  for (long I = 0; I < Height; ++I) Read(X, I);
+}
+
+// Milliseconds of the fastest and the slowest of Runs measurements.
+struct TSpread {
+  double Least, Most;
+};
+template <class F>
+TSpread MeasurementMs(int Runs, F Measure) {
+  std::vector<double> Ms;
+  for (int I = 0; I < Runs; ++I) {
+    double Start = Now();
+    Measure();
+    Ms.push_back((Now() - Start) * 1000);
+  }
+  return {*std::min_element(Ms.begin(), Ms.end()), *std::max_element(Ms.begin(), Ms.end())};
+}
+
+// Microseconds per copy of the strip, over Copies of them.
+double MicrosecondsPerStrip(win32::TScreenDC& Access, const win32::TStrip& Strip, int Copies, bool& Failed) {
+  std::vector<win32::TColour> Colours(static_cast<std::size_t>(Strip.Length()));
+  double Start = Now();
+  for (int I = 0; I < Copies; ++I) Failed = !Access.Transfer(Strip, Colours.data()) || Failed;
+  return (Now() - Start) * 1e6 / Copies;
+}
+
+// How many pixels of the strip, copied at once, differ from GetPixel's
+// reads of them one by one (the screen still meanwhile).
+int StripPixelsDiffering(win32::TScreenDC& Access, const win32::TStrip& Strip) {
+  std::vector<win32::TColour> Colours(static_cast<std::size_t>(Strip.Length()));
+  if (!Access.Transfer(Strip, Colours.data())) return -1;
+  int Differ = 0;
+  win32::TScreenRect B = Strip.Bounds();
+  for (long I = 0; I < Strip.Length(); ++I) {
+    long X = Strip.Line == win32::TStrip::Row ? B.Left + I : B.Left;
+    long Y = Strip.Line == win32::TStrip::Row ? B.Top : B.Top + I;
+    if (Access.ReadPixel(X, Y) != Colours[static_cast<std::size_t>(I)]) ++Differ;
+  }
+  return Differ;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,8 +221,42 @@ int main(int argc, char** argv) {
   std::printf("GetPixel on the screen DC:   %8.2f us per read\n", PerGetPixel);
   std::printf("BitBlt 1x1 from the screen:  %8.2f us per read\n", PerBitBlt);
   std::printf("BitBlt of a whole row:       %8.3f us per pixel\n", PerRowPixel);
-  std::printf("a flat full-screen movement (2 x (width + height) reads) by GetPixel: %.0f ms\n",
-              PerGetPixel * 2 * (Width + GetSystemMetrics(SM_CYSCREEN)) / 1000);
+
+  // What a measurement does on Windows: a strip of the row and one of the
+  // column, copied as the program copies them.
+  int Height = GetSystemMetrics(SM_CYSCREEN);
+  win32::TScreenDC Access(Screen);
+  const win32::TStrip RowStrip{win32::TStrip::Row, Height / 2, 0, Width};
+  const win32::TStrip ColumnStrip{win32::TStrip::Column, Width / 2, 0, Height};
+  int Copies = std::max(1, Reads / 100);
+  bool Failed = false;
+  double PerRow = MicrosecondsPerStrip(Access, RowStrip, Copies, Failed);
+  double PerColumn = MicrosecondsPerStrip(Access, ColumnStrip, Copies, Failed);
+  std::printf("strip of the primary's row (%dx1):    %8.1f us per copy\n", Width, PerRow);
+  std::printf("strip of the primary's column (1x%d): %8.1f us per copy\n", Height, PerColumn);
+  if (Failed) std::printf("  (copies failed: %s)\n", Access.LastFailure().c_str());
+
+  long Count = 0;
+  WorstCaseReads(Width, Height, [&](long, long) { ++Count; });
+  volatile COLORREF Sink = 0;
+  TSpread ByPixel = MeasurementMs(3, [&] {
+    WorstCaseReads(Width, Height, [&](long X, long Y) { Sink = Sink ^ GetPixel(Screen, X, Y); });
+  });
+  win32::TStripReader Reader;
+  win32::TMeasurementCost Cost;
+  TSpread ByStrips = MeasurementMs(20, [&] {
+    Reader.BeginMeasurement();
+    WorstCaseReads(Width, Height, [&](long X, long Y) { Sink = Sink ^ Reader.Read(Access, X, Y); });
+    Cost = Reader.Cost();
+    Reader.EndMeasurement();
+  });
+  std::printf("a flat full-screen measurement (%ld reads), one GetPixel a read: %.1f-%.1f ms\n", Count,
+              ByPixel.Least, ByPixel.Most);
+  std::printf("the same by strips (%d transfers, %d GetPixel): %.2f-%.2f ms\n", Cost.Transfers,
+              Cost.PixelReads, ByStrips.Least, ByStrips.Most);
+  int RowDiffer = StripPixelsDiffering(Access, RowStrip), ColumnDiffer = StripPixelsDiffering(Access, ColumnStrip);
+  std::printf("strip pixels that differ from GetPixel's: %d of the row's %d, %d of the column's %d\n", RowDiffer,
+              Width, ColumnDiffer, Height);
 
   SelectObject(Memory, Old);
   DeleteObject(Bitmap);

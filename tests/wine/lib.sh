@@ -55,21 +55,20 @@ wait_for() {
 
 start_display() {
   : >"$WORK/display"
-  "$HERE/../lib/with-xvfb" --size "${SCREEN_SIZE:-1024x768}x24" --serve "$WORK/display" 2>"$WORK/xvfb.log" &
+  "$HERE/../lib/with-xvfb" --size "${SCREEN_SIZE:-1024x768}x${SCREEN_DEPTH:-24}" --serve "$WORK/display" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
   wait_for 10 grep -q '[0-9]' "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=:$(head -1 "$WORK/display")
-  # A suite's shared server (32 bits) keeps Wine's desktop, sized to the
-  # display it first met: a display of another size needs a new one. The
-  # server ends by itself once its programs have (registry saved), and the
-  # next starts here.
-  if [ "${TAVELO_WINE_BITS:-64}" = 32 ]; then
-    local size=${SCREEN_SIZE:-1024x768} mark="$WINEPREFIX/tavelo-desktop-size"
-    if [ "$(cat "$mark" 2>/dev/null || echo 1024x768)" != "$size" ]; then
-      "$WINESERVER" -w
-      "$WINESERVER" -p10 </dev/null >/dev/null 2>&1
-      echo "$size" >"$mark"
-    fi
+  # Wine's server keeps Wine's desktop, sized to the display it first met: a
+  # display of another size or depth needs a new one. A suite's shared
+  # server (32 bits) ends by itself once its programs have (registry saved),
+  # and the next starts here; the 64-bit one of the test before may still be
+  # lingering (a few seconds after its last program), and is waited for.
+  local size=${SCREEN_SIZE:-1024x768}x${SCREEN_DEPTH:-24} mark="$WINEPREFIX/tavelo-desktop-size"
+  if [ "$(cat "$mark" 2>/dev/null || echo 1024x768x24)" != "$size" ]; then
+    "$WINESERVER" -w
+    [ "${TAVELO_WINE_BITS:-64}" != 32 ] || "$WINESERVER" -p10 </dev/null >/dev/null 2>&1
+    echo "$size" >"$mark"
   fi
 }
 

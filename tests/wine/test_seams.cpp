@@ -8,8 +8,14 @@
 // - a window captioned "elevated" (winprobe elevated) stands for one of a
 //   higher integrity level, over which Windows calls no hook of ours;
 // - each measurement prints "measured X,Y MS" on stdout: where, and how long
-//   after a hook (or the watch) noted it.
+//   after a hook (or the watch) noted it; and once it is made, "reads T
+//   transfers P pixels R ms reading A ms in all": the strips it copied from
+//   the screen, the pixels it read one at a time (GetPixel), the time its
+//   reads took, and the whole call's (the readout painted included);
+// - with TAVELO_TEST_REFUSE_COPIES=1 in its environment every copy of the
+//   screen's strips is refused, as on a secure desktop.
 #include <cstdio>
+#include <cstdlib>
 
 #include "backends/win32/seams.h"
 #include "backends/win32/win32.h"
@@ -40,6 +46,17 @@ bool HigherIntegrityAt(POINT Where) {
 
 void Measuring(POINT Where, double SinceNotedMs) {
   std::printf("measured %ld,%ld %.2f\n", Where.x, Where.y, SinceNotedMs);
+  std::fflush(stdout);
+}
+
+bool RefuseScreenCopies() {
+  const char* Refuse = std::getenv("TAVELO_TEST_REFUSE_COPIES");
+  return Refuse != nullptr && lstrcmpA(Refuse, "1") == 0;
+}
+
+void Measured(int Transfers, int PixelReads, double ReadingMs, double AllMs) {
+  std::printf("reads %d transfers %d pixels %.2f ms reading %.2f ms in all\n", Transfers, PixelReads, ReadingMs,
+              AllMs);
   std::fflush(stdout);
 }
 

@@ -19,6 +19,9 @@
 //   winprobe wedge          the same, black right of the line x = 300 + y/2:
 //                           the row's run through a point left of it grows
 //                           by one every second row
+//   winprobe shades         the same in many colours, each pixel's its own
+//                           (the screen's depth merges some): what strips
+//                           copied of the screen must match GetPixel on
 //   winprobe elevated LEFT TOP RIGHT BOTTOM
 //                           a green window captioned "elevated" there, until
 //                           killed: the test build takes it for a window of
@@ -145,7 +148,28 @@ int CloseWindow(const char* Title) {
   return 0;
 }
 
-enum class TScene { Flat, Boxes, Wedge, Elevated };
+enum class TScene { Flat, Boxes, Wedge, Elevated, Shades };
+
+// Each pixel's colour differs from its neighbours' in every channel's low
+// bits and in the high ones across the screen.
+void PaintShades(HDC DC, RECT R) {
+  LONG Width = R.right, Height = R.bottom;
+  std::vector<DWORD> Pixels(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
+  for (LONG Y = 0; Y < Height; ++Y)
+    for (LONG X = 0; X < Width; ++X)
+      Pixels[static_cast<std::size_t>(Y * Width + X)] =
+          (static_cast<DWORD>(X * 3 + Y) & 0xFF) << 16 | (static_cast<DWORD>(Y * 5 + X / 7) & 0xFF) << 8 |
+          (static_cast<DWORD>(X + Y * 11) & 0xFF);
+  BITMAPINFO Info{};
+  Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+  Info.bmiHeader.biWidth = Width;
+  Info.bmiHeader.biHeight = -Height;
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 32;
+  Info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(DC, 0, 0, static_cast<DWORD>(Width), static_cast<DWORD>(Height), 0, 0, 0,
+                    static_cast<UINT>(Height), Pixels.data(), &Info, DIB_RGB_COLORS);
+}
 TScene GScene = TScene::Flat;
 
 void Fill(HDC DC, RECT R, COLORREF Colour) {
@@ -165,6 +189,8 @@ LRESULT CALLBACK FlatProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
       Fill(DC, {300, 380, 600, 460}, RGB(0, 0, 255));
     } else if (GScene == TScene::Elevated) {
       Fill(DC, R, RGB(0, 160, 0));
+    } else if (GScene == TScene::Shades) {
+      PaintShades(DC, R);
     } else if (GScene == TScene::Wedge) {
       for (LONG Y = 0; Y < R.bottom; ++Y) Fill(DC, {300 + Y / 2, Y, R.right, Y + 1}, RGB(0, 0, 0));
     }
@@ -185,6 +211,7 @@ int ShowScene(TScene Scene, RECT Bounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), 
                                 WS_POPUP | WS_VISIBLE, Bounds.left, Bounds.top, Bounds.right - Bounds.left,
                                 Bounds.bottom - Bounds.top, nullptr, nullptr, Class.hInstance, nullptr);
   if (Window == nullptr) return 1;
+  UpdateWindow(Window);  // painted before it says so
   std::printf("ready\n");
   std::fflush(stdout);
   MSG Msg;
@@ -256,6 +283,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "flat") == 0) return ShowScene(TScene::Flat);
   if (argc == 2 && std::strcmp(argv[1], "boxes") == 0) return ShowScene(TScene::Boxes);
   if (argc == 2 && std::strcmp(argv[1], "wedge") == 0) return ShowScene(TScene::Wedge);
+  if (argc == 2 && std::strcmp(argv[1], "shades") == 0) return ShowScene(TScene::Shades);
   if (argc == 6 && std::strcmp(argv[1], "elevated") == 0)
     return ShowScene(TScene::Elevated, {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])});
   if (argc == 3 && std::strcmp(argv[1], "drop-hook") == 0)
@@ -263,7 +291,7 @@ int main(int argc, char** argv) {
   if (argc == 8 && std::strcmp(argv[1], "move") == 0) return MovePointer(argv + 2);
   if (argc == 4 && std::strcmp(argv[1], "session") == 0) return TellSession(argv[2], argv[3]);
   std::fprintf(stderr, "usage: winprobe window TITLE | url FILE URL | close TITLE | flat |"
-                       " boxes | wedge | elevated L T R B | cancel-journal TITLE | drop-hook TITLE |"
+                       " boxes | wedge | shades | elevated L T R B | cancel-journal TITLE | drop-hook TITLE |"
                        " move X1 Y1 X2 Y2 COUNT PAUSE_MS | session TITLE lock|unlock\n");
   return 2;
 }
