@@ -141,43 +141,47 @@ TEST_F(ImageCopyRulesReady, AnOutputRemovedIsNoLongerWaitedFor) {
 
 // Another program's capture that paints the cursor turns the hardware cursor
 // off: every cursor session says leave, and the positions stop. The person
-// is told once; the sessions are made again every RemakeEveryNs until one
-// says enter, and the readout follows again.
-TEST_F(ImageCopyRulesReady, PositionsThatStopAreToldOnceAndTheSessionsMadeAgainUntilTheyComeBack) {
-  const long long Lost = imagecopy::LostAfterNs, Every = imagecopy::RemakeEveryNs;
+// is told once, after LostAfterNs; once a session says enter again, the
+// readout follows again, and a later loss is told again.
+TEST_F(ImageCopyRulesReady, PositionsThatStopAreToldOnceAndFollowedAgainWhenTheyComeBack) {
+  const long long Lost = imagecopy::LostAfterNs;
   const long long Left = 100 * Ms;
   R.Handle(TEvent::Leave(1, Left));
+  EXPECT_EQ(R.Deadline(Left), Left + Lost);
   struct TCase {
     long long At;
-    int Warnings, Remakes;
+    int Warnings;
   };
-  const TCase Cases[] = {
-      {Left + Lost - 1, 0, 0},
-      {Left + Lost, 1, 1},
-      {Left + Lost + Every - 1, 0, 0},
-      {Left + Lost + Every, 0, 1},
-      {Left + Lost + 3 * Every, 0, 1},
-  };
+  const TCase Cases[] = {{Left + Lost - 1, 0}, {Left + Lost, 1}, {Left + Lost + 1, 0}, {Left + 60 * Lost, 0}};
   for (const TCase& C : Cases) {
     std::vector<TAction> A = R.Handle(TEvent::Tick(C.At));
     EXPECT_EQ(Count(A, TAction::TKind::Warn), C.Warnings) << "at " << C.At;
-    EXPECT_EQ(Count(A, TAction::TKind::RecreateCursors), C.Remakes) << "at " << C.At;
-    for (const TAction& W : A)
+    for (const TAction& W : A) {
       if (W.Kind == TAction::TKind::Warn) {
         EXPECT_EQ(W.Text, imagecopy::PointerLostText);
       }
-    if (C.Remakes) R.Handle(TEvent::CursorsMade(C.At));
+    }
   }
   EXPECT_TRUE(R.Lost());
-  // The new sessions say enter: followed again, nothing more said or made.
-  long long Back = Left + Lost + 3 * Every + 5 * Ms;
-  R.Handle(TEvent::Enter(2, Back));
+  EXPECT_EQ(R.Deadline(Left + 60 * Lost), -1);  // told: nothing more to wake for
+  // Positions while none has the pointer are not followed.
+  EXPECT_EQ(Count(R.Handle(TEvent::Position(1, 7, 8, Left + 61 * Lost)), TAction::TKind::Follow), 0);
+  // A session says enter: followed again, nothing more said.
+  long long Back = Left + 62 * Lost;
+  R.Handle(TEvent::Enter(1, Back));
   EXPECT_FALSE(R.Lost());
-  EXPECT_EQ(R.Handle(TEvent::Position(2, 7, 8, Back + 1))[0], TAction::Follow(2, 7, 8));
-  EXPECT_TRUE(R.Handle(TEvent::Tick(Back + 10 * Every)).empty());
+  EXPECT_EQ(R.Handle(TEvent::Position(1, 7, 8, Back + 1))[0], TAction::Follow(1, 7, 8));
+  EXPECT_EQ(Count(R.Handle(TEvent::Tick(Back + 10 * Lost)), TAction::TKind::Warn), 0);
   // A second loss is told again.
-  R.Handle(TEvent::Leave(2, Back + 11 * Every));
-  EXPECT_EQ(Count(R.Handle(TEvent::Tick(Back + 11 * Every + Lost)), TAction::TKind::Warn), 1);
+  R.Handle(TEvent::Leave(1, Back + 11 * Lost));
+  EXPECT_EQ(Count(R.Handle(TEvent::Tick(Back + 12 * Lost)), TAction::TKind::Warn), 1);
+}
+
+TEST(ImageCopyRules, NoSessionWithThePointerAfterStartIsALossToo) {
+  TRules R;
+  R.Handle(TEvent::OutputReady(1, 0));
+  R.Handle(TEvent::CursorsMade(0));
+  EXPECT_EQ(Count(R.Handle(TEvent::Tick(imagecopy::LostAfterNs)), TAction::TKind::Warn), 1);
 }
 
 TEST_F(ImageCopyRulesReady, MovingBetweenOutputsIsNoLoss) {

@@ -121,11 +121,6 @@ static void Perform() {
       case TAction::TKind::Capture:
         if (S.Session) S.Session->Capture(A.Output);
         break;
-      case TAction::TKind::RecreateCursors:
-        Trace("image copy: cursor sessions made again");
-        if (S.Session) S.Session->RemakeCursors();
-        Tell(TEvent::CursorsMade(Now()));
-        break;
       case TAction::TKind::Warn:
         vcl::Warn("%s", A.Text.c_str());
         break;

@@ -47,7 +47,7 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
       if (FEntered.empty() && FLostSince < 0) FLostSince = E.Now;
       break;
     case K::CursorsMade:
-      // The new sessions say enter where the pointer is.
+      // They say enter where the pointer is.
       FEntered.clear();
       FCurrent = -1;
       if (FLostSince < 0) FLostSince = E.Now;
@@ -57,7 +57,6 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
       FCurrent = E.Output;
       FLostSince = -1;
       FTold = false;
-      FNextRemake = -1;
       break;
     case K::Leave:
       FEntered.erase(E.Output);
@@ -91,15 +90,9 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
     case K::Tick:
       break;
   }
-  if (FLostSince >= 0 && E.Now - FLostSince >= LostAfterNs) {
-    if (!FTold) {
-      FTold = true;
-      Out.push_back(TAction::Warn(PointerLostText));
-    }
-    if (FNextRemake < 0 || E.Now >= FNextRemake) {
-      FNextRemake = E.Now + RemakeEveryNs;
-      Out.push_back(TAction::RecreateCursors());
-    }
+  if (FLostSince >= 0 && !FTold && E.Now - FLostSince >= LostAfterNs) {
+    FTold = true;
+    Out.push_back(TAction::Warn(PointerLostText));
   }
   return Out;
 }
@@ -113,7 +106,7 @@ long long TRules::Deadline(long long Now) const {
     for (const auto& [Output, F] : FFrames)
       if (F.InFlight && F.Have && std::max(F.AskedAt, FWaitingSince) + SettledAfterNs > Now)
         Sooner(std::max(F.AskedAt, FWaitingSince) + SettledAfterNs);
-  if (FLostSince >= 0) Sooner(FTold ? FNextRemake : FLostSince + LostAfterNs);
+  if (FLostSince >= 0 && !FTold) Sooner(FLostSince + LostAfterNs);
   return D;
 }
 

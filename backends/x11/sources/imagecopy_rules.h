@@ -21,7 +21,7 @@ struct TEvent {
   enum class TKind {
     OutputReady,   // an output's capture session can take frames
     OutputGone,    // an output went: its sessions with it
-    CursorsMade,   // the cursor sessions were made (again)
+    CursorsMade,   // the cursor sessions were made
     Enter,         // the pointer came onto an output
     Leave,         // and left it
     Position,      // a position on an output, in its buffer's pixels
@@ -53,9 +53,8 @@ struct TEvent {
 struct TAction {
   enum class TKind {
     Follow,           // the pointer is at X, Y of Output's buffer: a movement
-    Capture,          // ask Output for a frame
-    RecreateCursors,  // end the cursor sessions and make them again
-    Warn,             // tell the person Text
+    Capture,  // ask Output for a frame
+    Warn,     // tell the person Text
   };
   TKind Kind = TKind::Follow;
   int Output = -1;
@@ -64,17 +63,18 @@ struct TAction {
 
   static TAction Follow(int Output, int X, int Y) { return {TKind::Follow, Output, X, Y, ""}; }
   static TAction Capture(int Output) { return {TKind::Capture, Output, 0, 0, ""}; }
-  static TAction RecreateCursors() { return {TKind::RecreateCursors, -1, 0, 0, ""}; }
   static TAction Warn(std::string Text) { return {TKind::Warn, -1, 0, 0, std::move(Text)}; }
   bool operator==(const TAction&) const = default;
 };
 
 // The rules' times, stated once.
-// No cursor session has the pointer for this long: its positions have stopped.
+// No cursor session has the pointer for this long: its positions have
+// stopped. wlroots reports only a visible hardware cursor, and a capture
+// that paints the cursor (zwlr_screencopy's overlay_cursor) turns hardware
+// cursors off; they come back when the compositor sets the cursor's image
+// again (the pointer onto another window), not for new sessions (measured
+// on sway 1.12), so nothing is remade: the sessions say enter again.
 inline constexpr long long LostAfterNs = 300'000'000;
-// While they are stopped, the cursor sessions are made again this often
-// (sway 1.12 sends no enter on the old ones after a cursor-painting capture ends).
-inline constexpr long long RemakeEveryNs = 1'000'000'000;
 // A frame asked for after a movement comes within a refresh or two when the
 // output changed; none has come after this long: nothing changed, and the
 // newest frame shows the screen as it is.
@@ -116,7 +116,6 @@ class TRules {
   int FCurrent = -1;
   long long FLostSince = -1;  // no cursor session has had the pointer since
   bool FTold = false;         // the person was told of this loss
-  long long FNextRemake = -1;
   long long FWaitingSince = -1;  // a movement waits since
 };
 

@@ -446,14 +446,6 @@ void TSession::Capture(int Output) {
   ext_image_copy_capture_frame_v1_capture(O.Frame);
 }
 
-void TSession::RemakeCursors() {
-  for (auto& [Id, O] : FImpl->Outputs) {
-    if (O->Cursor) ext_image_copy_capture_cursor_session_v1_destroy(O->Cursor);
-    O->Cursor = nullptr;
-    FImpl->MakeCursor(*O);
-  }
-}
-
 const TOutputPlace* TSession::Place(int Output) const {
   auto I = FImpl->Outputs.find(Output);
   return I == FImpl->Outputs.end() ? nullptr : &I->second->Place;

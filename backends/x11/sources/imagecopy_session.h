@@ -51,8 +51,6 @@ class TSession {
   bool Dispatch(std::string& Why);
   // A frame of Output, copied once the compositor has damage to show.
   void Capture(int Output);
-  // Ends every cursor session and makes them again.
-  void RemakeCursors();
   // The output's place as last said; nullptr for an unknown one.
   const TOutputPlace* Place(int Output) const;
   // The newest frame copied from Output (no Data before the first).
