@@ -170,6 +170,7 @@ class Pointer:
         if self.proc.poll() is None:
             self.proc.stdin.close()
             self.proc.wait(timeout=10)
+        self.proc.stdout.close()
 
 
 class NativeWindow:
@@ -194,6 +195,7 @@ class NativeWindow:
         if self.proc.poll() is None:
             self.proc.stdin.close()
             self.proc.wait(timeout=10)
+        self.proc.stdout.close()
 
 
 class Case(wlsession.Case):
@@ -219,7 +221,13 @@ class Case(wlsession.Case):
         """The program, its window moved to at (logical layout) clear of the scene."""
         tavelo = super().start_tavelo()
         if at:
-            self.session.swaymsg('[title="^Tavelo$"]', "move absolute position %d %d" % at)
+            # X may show the window a moment before sway has it as a node.
+            moved = tavelotest.wait_for(lambda: '"success": true' in self.session.swaymsg(
+                '[title="^Tavelo$"]', "move absolute position %d %d" % at, check=False), 10, 0.1)
+            if not moved:
+                titles = re.findall(r'"name": ("[^"]*"|null)', self.session.swaymsg("-t", "get_tree"))
+                raise wlsession.SessionError("sway did not move the program's window; its nodes: %s; sway said: %s" %
+                                             (titles, self.session.log("sway")[-3000:]))
             time.sleep(0.3)
         return tavelo
 

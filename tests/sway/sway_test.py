@@ -38,8 +38,8 @@ class Readout(Case):
 
     def test_table_of_scenes(self):
         self.scene.show("none", *self.X_SCENE)
-        self.window(300, 500, 150, 60, GREEN)
         tavelo = self.start_tavelo(PROGRAM_AT)
+        self.window(300, 500, 150, 60, GREEN)
         for name, x, y, expected in self.TABLE:
             with self.subTest(name):
                 self.assertMeasures(tavelo, x, y, expected)
@@ -73,8 +73,8 @@ class Scaled(Case):
 
     def test_scale_2_measures_buffer_pixels(self):
         self.scene.show("none", (100, 100, 60, 20, BLUE))
-        self.window(300, 40, 100, 50, GREEN)
         tavelo = self.start_tavelo((40, 250))
+        self.window(300, 40, 100, 50, GREEN)
         self.assertMeasures(tavelo, 120, 110, "120x40")
         self.assertMeasures(tavelo, 330, 60, "200x100")
         self.assertMeasures(tavelo, 560, 200, "1280x800")

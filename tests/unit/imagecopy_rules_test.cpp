@@ -66,6 +66,7 @@ TEST(ImageCopyRules, APositionIsFollowedAndAsksEveryOutputForAFrame) {
   ASSERT_FALSE(A.empty());
   EXPECT_EQ(A[0], TAction::Follow(1, 30, 40));
   EXPECT_EQ(Count(A, TAction::TKind::Capture), 2);
+  EXPECT_EQ(Count(A, TAction::TKind::Nudge), 1);  // damage, so that a frame comes at once
   EXPECT_FALSE(R.Measurable(2 * Ms));  // no frame yet
   R.Handle(TEvent::FrameReady(1, -1, 3 * Ms));
   EXPECT_FALSE(R.Measurable(3 * Ms));  // output 2's still missing

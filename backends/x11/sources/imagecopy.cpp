@@ -121,6 +121,10 @@ static void Perform() {
       case TAction::TKind::Capture:
         if (S.Session) S.Session->Capture(A.Output);
         break;
+      case TAction::TKind::Nudge:
+        for (auto& [Id, W] : X11.Wins)
+          if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->Width, W->Height});
+        break;
       case TAction::TKind::Warn:
         vcl::Warn("%s", A.Text.c_str());
         break;

@@ -69,6 +69,9 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
       Out.push_back(TAction::Follow(E.Output, E.X, E.Y));
       FWaitingSince = E.Now;  // a waiting movement is replaced by the newer one
       AskAll(E.Now, Out);
+      // The output showing the program's windows then sends its frame at the
+      // next refresh, not only after SettledAfterNs.
+      Out.push_back(TAction::Nudge());
       break;
     case K::FrameReady:
     case K::FrameFailed: {

@@ -54,6 +54,7 @@ struct TAction {
   enum class TKind {
     Follow,           // the pointer is at X, Y of Output's buffer: a movement
     Capture,  // ask Output for a frame
+    Nudge,    // repaint the program's own windows: the compositor copies a frame only on damage
     Warn,     // tell the person Text
   };
   TKind Kind = TKind::Follow;
@@ -63,6 +64,7 @@ struct TAction {
 
   static TAction Follow(int Output, int X, int Y) { return {TKind::Follow, Output, X, Y, ""}; }
   static TAction Capture(int Output) { return {TKind::Capture, Output, 0, 0, ""}; }
+  static TAction Nudge() { return {TKind::Nudge, -1, 0, 0, ""}; }
   static TAction Warn(std::string Text) { return {TKind::Warn, -1, 0, 0, std::move(Text)}; }
   bool operator==(const TAction&) const = default;
 };
