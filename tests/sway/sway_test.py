@@ -81,18 +81,37 @@ class Scaled(Case):
         self.assertEqual(tavelo.errors(), "")
         self.close_cleanly(tavelo)
 
+    def test_scale_changed_while_measuring(self):
+        self.session.swaymsg("output HEADLESS-1 scale 1")
+        self.scene.show("none", (100, 100, 60, 20, BLUE))
+        tavelo = self.start_tavelo((40, 250))  # on the output at either scale
+        self.assertMeasures(tavelo, 120, 110, "60x20")
+        # To scale 2: the same window, twice the buffer pixels each way.
+        self.session.swaymsg("output HEADLESS-1 scale 2")
+        time.sleep(0.5)
+        self.scene.show("none", (100, 100, 60, 20, BLUE))
+        self.assertMeasures(tavelo, 110, 105, "120x40")
+        self.assertMeasures(tavelo, 560, 200, "1280x800")
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
 
 class OutputAdded(Case):
     def test_output_added_while_measuring(self):
         self.scene.show("none", (100, 100, 120, 33, BLUE))
         tavelo = self.start_tavelo(PROGRAM_AT)
         self.assertMeasures(tavelo, 150, 115, "120x33")
-        self.session.add_output(Output("1024x768", 1280, 0))
+        added = self.session.add_output(Output("1024x768", 1280, 0))
         time.sleep(0.5)
         self.scene.show("none", (100, 100, 120, 33, BLUE), (1480, 300, 200, 100, GREEN))
         self.assertMeasures(tavelo, 1500, 350, "0x100")
         self.assertMeasures(tavelo, 700, 350, "1280x800")
         self.assertMeasures(tavelo, 160, 120, "120x33")
+        # Unplugged again: only its sessions go.
+        self.session.swaymsg("output %s unplug" % added)
+        time.sleep(0.5)
+        self.assertMeasures(tavelo, 700, 350, "1280x800")
+        self.assertMeasures(tavelo, 150, 115, "120x33")
         self.assertEqual(tavelo.errors(), "")
         self.close_cleanly(tavelo)
 

@@ -29,6 +29,7 @@ wl_seat* Seat = nullptr;
 zwlr_virtual_pointer_manager_v1* Manager = nullptr;
 zxdg_output_manager_v1* XdgManager = nullptr;
 std::map<wl_output*, TRect> Outputs;
+std::map<uint32_t, wl_output*> Names;  // the registry's names of the outputs
 bool Started = false;  // outputs found after the first roundtrip get their xdg-output at once
 
 void Position(void* Data, zxdg_output_v1*, int32_t X, int32_t Y) {
@@ -55,10 +56,17 @@ void Global(void*, wl_registry* R, uint32_t Name, const char* Interface, uint32_
   else if (!std::strcmp(Interface, wl_output_interface.name)) {
     auto* O = static_cast<wl_output*>(wl_registry_bind(R, Name, &wl_output_interface, 1));
     Outputs[O];
+    Names[Name] = O;
     if (Started) zxdg_output_v1_add_listener(zxdg_output_manager_v1_get_xdg_output(XdgManager, O), &XdgListener, O);
   }
 }
-void GlobalRemove(void*, wl_registry*, uint32_t) {}  // the layout box is read at each move
+// An output unplugged leaves the layout box, which is read at each move.
+void GlobalRemove(void*, wl_registry*, uint32_t Name) {
+  auto I = Names.find(Name);
+  if (I == Names.end()) return;
+  Outputs.erase(I->second);
+  Names.erase(I);
+}
 const wl_registry_listener RegistryListener = {Global, GlobalRemove};
 
 }  // namespace

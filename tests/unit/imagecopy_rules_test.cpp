@@ -122,6 +122,16 @@ TEST_F(ImageCopyRulesReady, AFrameAskedBeforeTheMovementIsAskedForAgainUnlessSho
   EXPECT_TRUE(R.Measurable(14 * Ms));
 }
 
+TEST_F(ImageCopyRulesReady, AnOutputResizedWaitsForAFrameOfItsNewSize) {
+  // A scale or mode change: the capture session's new constraints.
+  R.Handle(TEvent::OutputReady(2, 10 * Ms));
+  R.Handle(TEvent::Position(1, 20, 20, 11 * Ms));
+  R.Handle(TEvent::FrameReady(1, -1, 12 * Ms));
+  EXPECT_FALSE(R.Measurable(12 * Ms + imagecopy::SettledAfterNs));  // the old frame of 2 is gone
+  R.Handle(TEvent::FrameReady(2, -1, 13 * Ms));
+  EXPECT_TRUE(R.Measurable(13 * Ms));
+}
+
 TEST_F(ImageCopyRulesReady, AFailedFrameIsAskedForAgainWhileAMovementWaits) {
   R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));
   EXPECT_EQ(R.Handle(TEvent::FrameFailed(2, 11 * Ms)), std::vector<TAction>{TAction::Capture(2)});

@@ -37,7 +37,8 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
   using K = TEvent::TKind;
   switch (E.Kind) {
     case K::OutputReady:
-      FFrames[E.Output];
+      // New constraints (a new size or scale) bring new buffers: no frame yet.
+      FFrames[E.Output] = {};
       if (FWaitingSince >= 0) Ask(E.Output, FFrames[E.Output], E.Now, Out);
       break;
     case K::OutputGone:

@@ -249,6 +249,7 @@ void GlobalRemove(void* Data, wl_registry*, uint32_t Name) {
   auto I = S.Outputs.find(static_cast<int>(Name));
   if (I == S.Outputs.end()) return;
   S.EndOutput(*I->second);
+  wl_output_destroy(I->second->Output);
   S.Outputs.erase(I);
   if (S.News.OutputGone) S.News.OutputGone(static_cast<int>(Name));
 }
