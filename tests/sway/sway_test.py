@@ -177,13 +177,14 @@ class Figures(Case):
         self.assertEqual(len(delays), 60, "movements measured")
         time.sleep(1.5)  # at rest
         sway = next(p for n, p in self.session.procs if n == "sway").pid
+        # Over 5 s, for the clock's 10 ms ticks.
         before = (self.cpu_seconds(tavelo.proc.pid), self.cpu_seconds(sway))
-        time.sleep(1.0)
+        time.sleep(5.0)
         after = (self.cpu_seconds(tavelo.proc.pid), self.cpu_seconds(sway))
         print("sway figures: movement to measurement over a sweep of 60: median %.1f ms, worst %.1f ms; "
               "CPU a second at rest: program %.0f ms, sway %.0f ms" %
-              (statistics.median(delays), max(delays), (after[0] - before[0]) * 1000,
-               (after[1] - before[1]) * 1000), file=sys.stderr)
+              (statistics.median(delays), max(delays), (after[0] - before[0]) * 200,
+               (after[1] - before[1]) * 200), file=sys.stderr)
         self.close_cleanly(tavelo)
 
 

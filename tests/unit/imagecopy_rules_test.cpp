@@ -132,6 +132,15 @@ TEST_F(ImageCopyRulesReady, AnOutputResizedWaitsForAFrameOfItsNewSize) {
   EXPECT_TRUE(R.Measurable(13 * Ms));
 }
 
+TEST_F(ImageCopyRulesReady, OnlyTheOutputsAMeasurementReadsAreWaitedFor) {
+  R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));
+  R.Handle(TEvent::FrameReady(1, -1, 11 * Ms));
+  EXPECT_TRUE(R.Measurable(11 * Ms, {1}));      // the primary under the pointer
+  EXPECT_FALSE(R.Measurable(11 * Ms, {1, 2}));  // the pointer on the other output
+  EXPECT_FALSE(R.Measurable(11 * Ms, {1, 3}));  // one that takes no frames
+  EXPECT_FALSE(R.Measurable(11 * Ms));          // all
+}
+
 TEST_F(ImageCopyRulesReady, AFailedFrameIsAskedForAgainWhileAMovementWaits) {
   R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));
   EXPECT_EQ(R.Handle(TEvent::FrameFailed(2, 11 * Ms)), std::vector<TAction>{TAction::Capture(2)});

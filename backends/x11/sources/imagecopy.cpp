@@ -202,10 +202,15 @@ static void Read() {
   if (X11.ImageCopy) Serve();
 }
 
+// A movement is measured on the primary's frame (whose width and height the
+// runs cover) and that of the output under the pointer.
 static bool Pending() {
   if (!X11.ImageCopy) return false;
   imagecopy::TState& S = State();
-  return S.MovementWaiting && S.Rules.Measurable(Now());
+  if (!S.MovementWaiting) return false;
+  int Under = -1, X = 0, Y = 0;
+  if (S.Layout.Primary() < 0 || !S.Layout.ToBuffer(S.MovementAt.x, S.MovementAt.y, Under, X, Y)) return false;
+  return S.Rules.Measurable(Now(), {S.Layout.Primary(), Under});
 }
 
 static bool Next(EVENTMSG& Message) {

@@ -13,10 +13,17 @@ bool TRules::Fresh(const TFrames& F, long long Now) const {
   return F.InFlight && Now - std::max(F.AskedAt, FWaitingSince) >= SettledAfterNs;
 }
 
-bool TRules::Measurable(long long Now) const {
+bool TRules::Measurable(long long Now, const std::vector<int>& Reads) const {
   if (FWaitingSince < 0 || FFrames.empty()) return false;
-  for (const auto& [Output, F] : FFrames)
-    if (!Fresh(F, Now)) return false;
+  if (Reads.empty()) {
+    for (const auto& [Output, F] : FFrames)
+      if (!Fresh(F, Now)) return false;
+    return true;
+  }
+  for (int Output : Reads) {
+    auto I = FFrames.find(Output);
+    if (I == FFrames.end() || !Fresh(I->second, Now)) return false;
+  }
   return true;
 }
 

@@ -93,9 +93,11 @@ class TRules {
   // else happens; -1: never. A waiting movement's frames settle on their own
   // (Measurable asks the time): only those still ahead of Now count.
   long long Deadline(long long Now) const;
-  // Whether the waiting movement may be measured now: every output that
-  // takes frames has one that shows the screen after the movement.
-  bool Measurable(long long Now) const;
+  // Whether the waiting movement may be measured now: each output it reads
+  // (Reads: the primary and the pointer's; empty: all that take frames) has
+  // a frame that shows the screen after the movement. The others are asked
+  // for frames too, and not waited for.
+  bool Measurable(long long Now, const std::vector<int>& Reads = {}) const;
   bool MovementWaiting() const { return FWaitingSince >= 0; }
   // The output the pointer is on; -1 when none has it.
   int PointerOutput() const { return FCurrent; }
