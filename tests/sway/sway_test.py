@@ -155,17 +155,14 @@ class Figures(Case):
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
-    def test_sweep_and_rest(self):
-        self.scene.show("none", (100, 100, 120, 33, BLUE))
-        tavelo = self.start_tavelo(PROGRAM_AT)
-        self.assertMeasures(tavelo, 150, 115, "120x33")
+    def sweep(self, tavelo, points):
+        """Milliseconds from each movement to its measurement (the trace's clock is CLOCK_MONOTONIC)."""
         delays = []
-        for i in range(60):
-            x, y = 200 + 8 * i, 400 + (i % 7)
+        for x, y, heard in points:
             since = self.trace_size(tavelo)
             self.pointer.move(x, y)
             moved = time.monotonic()
-            pattern = re.compile(r"^(\d+\.\d+) image copy: measuring at %d,%d$" % (x, y), re.M)
+            pattern = re.compile(r"^(\d+\.\d+) image copy: measuring at %d,%d$" % heard, re.M)
             found = None
             deadline = time.time() + 5
             while not found and time.time() < deadline:
@@ -174,17 +171,38 @@ class Figures(Case):
             if found:
                 delays.append(max(0.0, float(found.group(1)) - moved) * 1000)
             time.sleep(0.05)
-        self.assertEqual(len(delays), 60, "movements measured")
+        self.assertEqual(len(delays), len(points), "movements measured")
+        return "median %.1f ms, worst %.1f ms" % (statistics.median(delays), max(delays))
+
+    def test_sweep_and_rest(self):
+        self.scene.show("none", (100, 100, 120, 33, BLUE))
+        tavelo = self.start_tavelo(PROGRAM_AT)
+        self.assertMeasures(tavelo, 150, 115, "120x33")
+        figures = self.sweep(tavelo, [(200 + 8 * i, 400 + i % 7, (200 + 8 * i, 400 + i % 7)) for i in range(60)])
         time.sleep(1.5)  # at rest
         sway = next(p for n, p in self.session.procs if n == "sway").pid
         # Over 5 s, for the clock's 10 ms ticks.
         before = (self.cpu_seconds(tavelo.proc.pid), self.cpu_seconds(sway))
         time.sleep(5.0)
         after = (self.cpu_seconds(tavelo.proc.pid), self.cpu_seconds(sway))
-        print("sway figures: movement to measurement over a sweep of 60: median %.1f ms, worst %.1f ms; "
+        print("sway figures: movement to measurement over a sweep of 60: %s; "
               "CPU a second at rest: program %.0f ms, sway %.0f ms" %
-              (statistics.median(delays), max(delays), (after[0] - before[0]) * 200,
-               (after[1] - before[1]) * 200), file=sys.stderr)
+              (figures, (after[0] - before[0]) * 200, (after[1] - before[1]) * 200), file=sys.stderr)
+        self.close_cleanly(tavelo)
+
+
+class FiguresTwoOutputs(Figures):
+    """The pointer on an output without the program's window: its frame comes
+    only when that output changed, else after the 50 ms of settling."""
+    outputs = (Output("1280x800", 0, 0), Output("1024x768", 1280, 0))
+
+    def test_sweep_and_rest(self):
+        self.scene.show("none", (100, 100, 120, 33, BLUE))
+        tavelo = self.start_tavelo(PROGRAM_AT)
+        self.assertMeasures(tavelo, 150, 115, "120x33")
+        figures = self.sweep(tavelo, [(1400 + 8 * i, 400 + i % 7, (1400 + 8 * i, 400 + i % 7)) for i in range(60)])
+        print("sway figures, the pointer on the output without the program's window: movement to measurement "
+              "over a sweep of 60: %s" % figures, file=sys.stderr)
         self.close_cleanly(tavelo)
 
 
