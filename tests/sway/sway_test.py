@@ -63,6 +63,11 @@ class Monitors(Case):
         # the other output's own frame.
         self.assertMeasures(tavelo, 250, 350, "150x100")
         self.assertMeasures(tavelo, 1130, 105, "120x33")
+        # The primary changed while measuring: the output at the origin now.
+        self.session.set_primary("HEADLESS-1")
+        time.sleep(0.5)
+        self.assertMeasures(tavelo, 700, 600, "1024x768")
+        self.assertMeasures(tavelo, 250, 350, "200x100")
         self.assertEqual(tavelo.errors(), "")
         self.close_cleanly(tavelo)
 
