@@ -6,14 +6,17 @@
 // - the pointer and the pixels of the whole screen, from the X server
 //   (RECORD, GetImage on the root) or, in a Wayland session, from the
 //   ScreenCast portal over PipeWire (whole monitors; GNOME's mutter, and
-//   KDE's portal's answers through a stand-in: KWin itself is untried);
+//   KDE's portal's answers through a stand-in: KWin itself is untried), or
+//   on sway 1.11 and later from ext-image-copy-capture-v1 on our own
+//   Wayland connection;
 // - the primary monitor (XRandR 1.5) as the origin of screen coordinates,
 //   followed when the layout changes;
 // - messages on stderr, and what the user must act on also in a message
 //   window of our own when stderr is not a terminal.
 // What it does not:
 // - keys and buttons under Wayland (the screen cast carries the pointer only);
-// - wlroots compositors such as sway (their screen casts carry no pointer);
+// - wlroots compositors before ext-image-copy-capture-v1 (sway before 1.11:
+//   their screen casts carry no pointer);
 // - per-monitor DPI: one Xft.dpi for the screen, read at start-up;
 // - any X screen but the display's default one.
 //
@@ -54,6 +57,11 @@
 //     xserver           the X server's own: xserver_input (RECORD, on a
 //                       second connection), xserver_pixels (GetImage on the
 //                       root: monitor, colours)
+//     imagecopy         the one for compositors with ext-image-copy-capture's
+//                       cursor sessions (sway 1.11+), its state in
+//                       X11.ImageCopy: its rules (imagecopy_rules), layout
+//                       (imagecopy_layout, on screencast_map's), and Wayland
+//                       session (imagecopy_session)
 //     screencast        the screen cast's, in a Wayland session: its
 //                       policy (screencast_sharing, with screencast_starts),
 //                       its sessions (screencast_session: the portal,
@@ -100,7 +108,17 @@
 #include "vcl/diagnostics.h"
 #include "winapi/winapi.h"
 
+// The image-copy source's state (sources/imagecopy.h), ended by its own file.
+namespace imagecopy {
+struct TState;
+void End(TState* State);
+}  // namespace imagecopy
+
 namespace x11 {
+
+struct TImageCopyEnd {
+  void operator()(imagecopy::TState* State) const { imagecopy::End(State); }
+};
 
 // One of our top-level windows. Left, Top, Width and Height are the whole X
 // window (menu bar and client area, inside any window manager's frame) in
@@ -306,6 +324,8 @@ struct TX11 {
   TRecording Recording;
   TPixelReads Reads;
   std::unique_ptr<TScreenCast, TScreenCastEnd> Cast;
+  // The image-copy source's, while it measures (sources/imagecopy.cpp).
+  std::unique_ptr<imagecopy::TState, TImageCopyEnd> ImageCopy;
 
   // The message loop (loop.cpp): a pipe that wakes a waiting loop, and whose
   // turn it is, recorded input's or window events'.
@@ -384,6 +404,10 @@ void ForgetReadAhead();
 void SetReadAhead(int Depth);
 int ReadAhead();
 void PixelReadCounts(long& Requests, long& Waits, long& Discarded);
+
+// sources/imagecopy.cpp: the source for compositors with
+// ext-image-copy-capture-v1's cursor sessions (sway), where it is built in.
+extern const TScreenSource ImageCopySource;
 
 // sources/screencast.cpp: the screen cast's source, where it is built in.
 extern const TScreenSource ScreenCastSource;

@@ -5,7 +5,9 @@
 //   scene RRGGBB [X Y W H RRGGBB]...   a flat desktop-type window of the first colour
 //                                      under everything, and a borderless window per
 //                                      rectangle (override-redirect: placed exactly),
-//                                      all without shadows
+//                                      all without shadows; "none" for no desktop window
+//                                      (sway would tile it: its outputs' own background
+//                                      serves there)
 //   repaint [X Y W H]                  draw every window again (only within that area of
 //                                      the screen, if given), so that the compositor sends
 //                                      a frame of the finished scene (of that monitor only)
@@ -108,8 +110,11 @@ int main() {
       for (const TRect& R : Windows) XDestroyWindow(Dpy, R.Id);
       Windows.clear();
       unsigned W = static_cast<unsigned>(DisplayWidth(Dpy, S)), H = static_cast<unsigned>(DisplayHeight(Dpy, S));
-      unsigned long P = PixelOf(Background);
-      Windows.push_back({Make(0, 0, W, H, P, true), P, 0, 0, W, H});
+      unsigned long P = 0;
+      if (Background != "none") {
+        P = PixelOf(Background);
+        Windows.push_back({Make(0, 0, W, H, P, true), P, 0, 0, W, H});
+      }
       int X, Y;
       unsigned RW, RH;
       std::string Colour;

@@ -2,7 +2,8 @@
 // the table that serves here, then opened.
 //
 // In a Wayland session an X program sees neither the pointer over other
-// programs nor their pixels: the screen cast's source serves there.
+// programs nor their pixels: the image-copy source serves where the
+// compositor offers its cursor sessions (sway), the screen cast's elsewhere.
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,9 @@ bool WaylandSession() {
 
 // In order of preference; the X server's serves everywhere, as a last resort.
 static const TScreenSource* const Sources[] = {
+#if TAVELO_IMAGECOPY
+    &ImageCopySource,
+#endif
 #if TAVELO_SCREENCAST
     &ScreenCastSource,
 #endif
@@ -28,6 +32,12 @@ static const TScreenSource* const Sources[] = {
 #if !TAVELO_SCREENCAST
 // Never made without the screen cast.
 void TScreenCastEnd::operator()(TScreenCast*) const {}
+#endif
+#if !TAVELO_IMAGECOPY
+}  // namespace x11
+// Built without libwayland: the slot stays empty.
+void imagecopy::End(TState*) {}
+namespace x11 {
 #endif
 
 const TScreenSource& Source() {
