@@ -414,7 +414,7 @@ class Load(unittest.TestCase):
         resident = [resident_kib(tavelo.proc.pid)]
         # Across the box's edges and the background, each flood ending where
         # the readout must differ from the last.
-        for end, expected in [((1051, 516), "120x33"), ((700, 700), "1920x1080")]:
+        for end, expected in [((1051, 516), "120x33"), ((700, 700), "1920x1080"), ((1051, 516), "120x33")]:
             started = time.time()
             sent = poke(desktop, "motion", self.MOVES, 900, 450, 300, 150, *end)
             self.assertEqual(tavelo.wait_readout(expected, timeout=90), expected)
@@ -424,8 +424,8 @@ class Load(unittest.TestCase):
         tavelo.close()
         code = wait_exit(tavelo, 60)
         errors = tavelo.errors()
-        print("%s: VmRSS after 100 movements %d KiB, after %d: %d KiB, after %d: %d KiB"
-              % (program, resident[0], self.MOVES, resident[1], 2 * self.MOVES, resident[2]))
+        print("%s: VmRSS after 100 movements %d KiB, then after each %d: %s KiB"
+              % (program, resident[0], self.MOVES, ", ".join(str(r) for r in resident[1:])))
         self.assertEqual(code, 0, errors[-4000:])
         self.assertEqual(errors, "", errors[-4000:])
         return resident
@@ -443,12 +443,16 @@ class Load(unittest.TestCase):
                             % os.path.join(HERE, "lsan.supp"),
             "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"})
         # The memory figures of the plain build, without the sanitizers' own
-        # (whose quarantine of freed memory grows on purpose): the second
-        # flood must not grow it by more than a leak of a few bytes a
-        # movement would.
+        # (whose quarantine of freed memory grows on purpose): a leak of a
+        # few bytes a movement grows it by as much in every flood, so the
+        # second and the third must not both grow it by more than that. One
+        # step alone is the allocator or Xlib settling on a larger buffer
+        # (seen under load: 600 to 1400 KiB once, then nothing).
         resident = self.flood(os.path.abspath(TAVELO), {})
-        self.assertLessEqual(resident[2] - resident[1], self.MOVES * 8 // 1024,
-                             "VmRSS grew from %d to %d KiB over %d movements" % (resident[1], resident[2], self.MOVES))
+        leak = self.MOVES * 8 // 1024
+        growth = [after - before for before, after in zip(resident[1:], resident[2:])]
+        self.assertLessEqual(min(growth), leak,
+                             "VmRSS grew in every flood of %d movements: %s KiB" % (self.MOVES, resident[1:]))
 
 
 class StayOnTop(unittest.TestCase):
