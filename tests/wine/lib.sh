@@ -196,6 +196,18 @@ expect_readout_matches_screen() {
   done
 }
 
+# Points at each "X Y" in turn, and checks the readout against the screen
+# there as expect_readout_matches_screen does, printing what it showed.
+expect_readouts_at() {
+  local point x y
+  for point in "$@"; do
+    read -r x y <<<"$point"
+    point_at "$x" "$y"
+    expect_readout_matches_screen "$x" "$y"
+    echo "at $x,$y: $shown"
+  done
+}
+
 # Like expect_readout_matches_screen, but waits at most $3 seconds (natively)
 # and returns 1 instead of failing; leaves the readout in $shown and the
 # screen's run in $expected.

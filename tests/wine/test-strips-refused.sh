@@ -8,12 +8,7 @@ start_display
 start_scene boxes
 export TAVELO_TEST_REFUSE_COPIES=1
 start_program "$1"
-for point in "150 400" "450 381" "800 600"; do
-  read -r x y <<<"$point"
-  point_at "$x" "$y"
-  expect_readout_matches_screen "$x" "$y"
-  echo "at $x,$y: $shown"
-done
+expect_readouts_at "150 400" "450 381" "800 600"
 costs=$(grep '^reads' "$WORK/program.out" | tr -d '\r')
 [ -n "$costs" ] || fail "the test build printed no measurement's reads"
 read -r count most_transfers least_pixels <<<"$(awk '{ n++; if ($2 > t) t = $2; if (n == 1 || $4 < p) p = $4 }

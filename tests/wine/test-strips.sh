@@ -14,13 +14,8 @@ start_program "$1"
 
 # The worst case (the whole row and column white, the longest walk back:
 # from the bottom-right corner), the boxes, their edges, the readout window.
-for point in "1919 1079" "1500 900" "150 400" "299 479" "300 400" "599 459" "450 381" \
-  "$((W_client_left + 3)) $((W_client_bottom - 3))"; do
-  read -r x y <<<"$point"
-  point_at "$x" "$y"
-  expect_readout_matches_screen "$x" "$y"
-  echo "at $x,$y: $shown"
-done
+expect_readouts_at "1919 1079" "1500 900" "150 400" "299 479" "300 400" "599 459" "450 381" \
+  "$((W_client_left + 3)) $((W_client_bottom - 3))"
 
 costs=$(grep '^reads' "$WORK/program.out" | tr -d '\r')
 [ -n "$costs" ] || fail "the test build printed no measurement's reads"
