@@ -228,6 +228,7 @@ static TStreamFacts FactsOf(const std::vector<TPortalStream>& Streams) {
 
 static TStreams* NewStreams(TSession Session) {
   auto* S = new TStreams;
+  S->TraceName = Session == TSession::Pixels ? "pixels" : "pointer";
   S->OnSizeChanged = [Session](int, int, int) { Tell(TEvent::TKind::Resized, Session); };
   S->OnEnded = [Session](const std::string& Why) { Tell(TEvent::TKind::StreamsFailed, Session, Why); };
   S->OnGone = [Session] { Tell(TEvent::TKind::StreamsGone, Session); };

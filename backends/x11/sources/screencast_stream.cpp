@@ -32,6 +32,7 @@ struct TStream {
   std::vector<std::uint8_t> Copy;
   int CopyStride = 0;
   bool HasFrame = false, HadFrame = false;  // a frame now, and ever
+  long FramesKept = 0;                       // frames copied, for the trace
   bool Streaming = false;
   // The buffers dequeued during this dispatch, oldest first, all given back
   // at its end.
@@ -181,7 +182,8 @@ static void OnFirstFrameTimer(void* Data, uint64_t) {
 
 static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
   TStream& S = *static_cast<TStream*>(Data);
-  x11::Trace("screen cast: stream %d %s", S.Index, pw_stream_state_as_string(State));
+  x11::Trace("screen cast: %s stream %d %s", S.Owner->Self->TraceName.c_str(), S.Index,
+             pw_stream_state_as_string(State));
   if (State == PW_STREAM_STATE_STREAMING && !S.Streaming) {
     S.Streaming = true;
     if (!S.HasFrame) ArmFirstFrameTimer(S);
@@ -249,6 +251,9 @@ static void TakeBatch(TStream& S) {
     std::size_t Bytes = static_cast<std::size_t>(Plan.Span.Stride) * (H - 1) + static_cast<std::size_t>(W) * 4;
     S.Copy.assign(From, From + Bytes);
     S.CopyStride = Plan.Span.Stride;
+    ++S.FramesKept;
+    x11::Trace("screen cast: %s stream %d: frame %ld%s", I.Self->TraceName.c_str(), S.Index, S.FramesKept,
+               S.HasFrame ? "" : ", the first since it started");
     S.HasFrame = S.HadFrame = true;
     ++I.Copies;
   }
