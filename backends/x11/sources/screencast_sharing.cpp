@@ -1,5 +1,6 @@
 #include "backends/x11/sources/screencast_sharing.h"
 
+#include "backends/x11/sources/screencast_firstframe.h"
 #include "backends/x11/sources/screencast_token.h"
 
 namespace screencast {
@@ -343,6 +344,8 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
             FStarvingSince = E.Now;
             FStarvingCheck = E.Now + StarvingAfterNs;
             FPointerOnlyThen = E.PointerOnly;
+          } else if (FirstFrameCallsForPixels(E.PointerOnly - FPointerOnlyThen)) {
+            BeginPixels(Out);  // a first frame that will not come: the pixel session's streams bring it
           } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
             // Pointer-only buffers instead of frames, or no frame at all for
             // long: either way the readout would wait on these streams for ever.
