@@ -686,6 +686,7 @@ class Case(unittest.TestCase):
         movement the program heard and did not answer is never made again."""
         deadline = time.time() + timeout
         while True:
+            self.moved_at = time.monotonic()  # the trace's clock (CLOCK_MONOTONIC)
             self.pointer.move(x, y)
             if tavelotest.wait_for(done, min(self.HEARD_WITHIN, max(0.0, deadline - time.time())), 0.2):
                 return True
@@ -729,6 +730,78 @@ class Case(unittest.TestCase):
             self.fail("%r != %r at %d,%d %s(stderr: %r)\nthe program's trace (its end):\n%s%s" %
                       (seen, expected, x, y, note, tavelo.errors(), before[-4000:],
                        "--- this check began here\n" + during[-6000:]))
+
+    def screen_point(self, x, y):
+        """A layout point in screen coordinates (the primary's corner is 0,0)."""
+        primary = next((m for m in Displays(self.session).layout() if m.primary), None)
+        return (x - primary.x, y - primary.y) if primary else (x, y)
+
+    @staticmethod
+    def traced(text, pattern):
+        """(time, match) of each trace line from text that matches pattern."""
+        found = []
+        for line in text.splitlines():
+            stamp, _, rest = line.partition(" ")
+            rest = rest.removeprefix("screen cast: ")
+            m = re.search(pattern, rest)
+            if m:
+                found.append((float(stamp), m))
+        return found
+
+    def measured_after(self, tavelo, x, y, since):
+        """How long after the last pointer movement to x, y the program
+        measured there (from its trace), in seconds; None if it did not."""
+        sx, sy = self.screen_point(x, y)
+        for stamp, _ in self.traced(self.trace(tavelo, since), r"measuring at %d,%d$" % (sx, sy)):
+            if stamp >= self.moved_at - 0.002:  # the trace's stamps are whole milliseconds
+                return stamp - self.moved_at
+        return None
+
+    # What a person sees as at once: a readout that follows the pointer
+    # within this long of its movement, however still the screen.
+    AT_ONCE = 1.0
+
+    def assertMeasuresAtOnce(self, tavelo, x, y, expected, note=""):
+        """The readout shows expected after the pointer moved to x, y, and
+        the program measured there within AT_ONCE of the movement (its
+        trace says when; reading the readout back takes longer)."""
+        since = self.trace_size(tavelo)
+        self.assertMeasures(tavelo, x, y, expected, note)
+        after = self.measured_after(tavelo, x, y, since)
+        self.assertIsNotNone(after, "no measurement at %d,%d in the trace %s" % (x, y, note))
+        self.assertLessEqual(after, self.AT_ONCE, "measured %.0f ms after the movement to %d,%d %s\n%s" %
+                             (after * 1000, x, y, note, self.trace(tavelo, since)[-6000:]))
+        return after
+
+    def stream_timings(self, tavelo, since, what):
+        """One line for the log: when each stream that started (or was
+        started again) after byte `since` of the trace sent its first frame,
+        and when the program first measured, in ms from the streams' start."""
+        text = self.trace(tavelo, since)
+        starts = {}
+        for stamp, m in self.traced(text, r"(pointer|pixels) stream (\d+) streaming$"):
+            starts.setdefault((m.group(1), int(m.group(2))), stamp)
+        resumed = self.traced(text, r"Activate\(pixels, on\)")
+        if resumed:
+            for stream in [s for s in starts if s[0] == "pixels"] or []:
+                starts[stream] = min(starts[stream], resumed[0][0])
+        if not starts:
+            print("stream timings: %s (mutter %d): no stream started" % (what, self.session.mutter_major()),
+                  file=sys.stderr)
+            return None
+        begun = min(starts.values())
+        parts = []
+        for (session, index), start in sorted(starts.items()):
+            first = [t for t, m in self.traced(text, r"^%s stream %d: frame \d+, the first" % (session, index))
+                     if t >= start]
+            parts.append("%s stream %d: first frame %s" % (
+                session, index, "+%.0f ms" % ((first[0] - start) * 1000) if first else "none"))
+        readouts = [t for t, _ in self.traced(text, r"^measuring at ") if t >= begun]
+        readout = "+%.0f ms" % ((readouts[0] - begun) * 1000) if readouts else "none"
+        line = "%s (mutter %d): %s; first readout %s" % (what, self.session.mutter_major(), "; ".join(parts),
+                                                        readout)
+        print("stream timings: " + line, file=sys.stderr)
+        return line
 
     def wait_for_message(self, tavelo, message, timeout=20):
         """stderr once it holds message (a text or a compiled pattern)."""
