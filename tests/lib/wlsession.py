@@ -152,11 +152,9 @@ class Session:
                 f.write("[org/gnome/mutter]\nexperimental-features=%r\n" % self.features)
             mutter_env = dict(self.env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=settings)
         bus = self._spawn("dbus", ["dbus-daemon", "--nofork", "--config-file=" + config])
-        self._wait("the session bus", lambda: os.path.exists(socket), proc=bus)
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            "unix:path=" + socket,
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
+        # The socket's file is there from bind on, before the bus listens
+        # (a connection then is refused): ready once one connects.
+        self._wait("the session bus", lambda: os.path.exists(socket) and self._connect_bus(socket), proc=bus)
 
         pw = self._spawn("pipewire", ["pipewire"])
         self._wait("pipewire", lambda: os.path.exists(os.path.join(runtime, "pipewire-0")), proc=pw)
@@ -189,6 +187,16 @@ class Session:
                        lambda: self.has_name("org.freedesktop.impl.portal.desktop.gnome"), proc=gnome)
             portal = self._spawn("portal", [LIBEXEC + "/xdg-desktop-portal"])
             self._wait("xdg-desktop-portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=portal)
+
+    def _connect_bus(self, socket):
+        try:
+            self.bus = Gio.DBusConnection.new_for_address_sync(
+                "unix:path=" + socket,
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None)
+        except GLib.Error:
+            return False
+        return True
 
     def _xwayland_display(self):
         log = self.log("mutter")
@@ -679,21 +687,45 @@ class Case(unittest.TestCase):
         origin = (primary.x, primary.y) if primary else (0, 0)
         return bool(heard) and tuple(map(int, heard[-1])) == (x - origin[0], y - origin[1])
 
+    def measured_before_a_frame(self, tavelo, x, y, since):
+        """Whether the program's last measurement at x, y (in its trace from
+        byte `since`) was followed by a frame it did not measure on: the
+        compositor sent the screen's last change only after the movement."""
+        sx, sy = self.screen_point(x, y)
+        text = self.trace(tavelo, since)
+        measured = [m.end() for m in re.finditer(r"measuring at %d,%d\n" % (sx, sy), text)]
+        return bool(measured) and re.search(r"stream \d+: frame \d+", text[measured[-1]:]) is not None
+
     def move_and_wait(self, tavelo, x, y, done, timeout):
         """Moves the pointer to x, y and waits until done() holds. If the
         program heard of no movement at all meanwhile, the movement is made
-        again from one pixel away, as a hand would, and said on stderr; a
-        movement the program heard and did not answer is never made again."""
+        again from one pixel away, as a hand would, and said on stderr. A
+        movement the program heard and did not answer is never made again;
+        one it answered on the frames it had, when the compositor sent the
+        screen's last change only after it, is made once more (the next
+        movement must measure the change), and said: mutter 43 now and then
+        sends no frame of a change on a monitor until something paints it
+        again (here the pointer, which headless mutter draws in software)."""
         deadline = time.time() + timeout
+        since = self.trace_size(tavelo)
+        again = self.moved_again_on_newer_frame = False
         while True:
             self.moved_at = time.monotonic()  # the trace's clock (CLOCK_MONOTONIC)
             self.pointer.move(x, y)
             if tavelotest.wait_for(done, min(self.HEARD_WITHIN, max(0.0, deadline - time.time())), 0.2):
                 return True
-            if self.heard_last(tavelo, x, y) or time.time() >= deadline:
-                return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
-            print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
-                  (x, y, self.HEARD_WITHIN), file=sys.stderr)
+            if time.time() >= deadline:
+                return False
+            if self.heard_last(tavelo, x, y):
+                if again or not self.measured_before_a_frame(tavelo, x, y, since):
+                    return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
+                again = self.moved_again_on_newer_frame = True
+                print("measure: the program measured %d,%d on the frames it had, and the compositor sent a "
+                      "newer one only after that: moved again" % (x, y), file=sys.stderr)
+            else:
+                print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
+                      (x, y, self.HEARD_WITHIN), file=sys.stderr)
+            since = self.trace_size(tavelo)
             try:
                 self.pointer.move(x - 1, y)
             except ValueError:  # the desktop's left edge
@@ -767,6 +799,7 @@ class Case(unittest.TestCase):
         trace says when; reading the readout back takes longer)."""
         since = self.trace_size(tavelo)
         self.assertMeasures(tavelo, x, y, expected, note)
+        self.assertFalse(self.moved_again_on_newer_frame, "a still screen sends no newer frame to measure %s" % note)
         after = self.measured_after(tavelo, x, y, since)
         self.assertIsNotNone(after, "no measurement at %d,%d in the trace %s" % (x, y, note))
         self.assertLessEqual(after, self.AT_ONCE, "measured %.0f ms after the movement to %d,%d %s\n%s" %
