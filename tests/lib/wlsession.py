@@ -578,6 +578,7 @@ class Scene:
     def __init__(self, session, program):
         self.proc = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True)
+        self.changed_at = None  # when the scene was last drawn whole (CLOCK_MONOTONIC)
 
     def _say(self, line):
         self.proc.stdin.write(line + "\n")
@@ -591,6 +592,7 @@ class Scene:
         self._say(" ".join(["scene", background] + [str(v) for r in rects for v in r]))
         time.sleep(0.4)
         self._say("repaint")
+        self.changed_at = time.monotonic()
 
     def hide_pointer(self):
         self._say("hide-pointer")
@@ -598,6 +600,7 @@ class Scene:
     def repaint(self, *area):
         """Draws the scene again (area: x, y, width, height: only there)."""
         self._say(" ".join(["repaint"] + [str(v) for v in area]))
+        self.changed_at = time.monotonic()
 
     def stop(self):
         if self.proc.poll() is None:
@@ -687,14 +690,26 @@ class Case(unittest.TestCase):
         origin = (primary.x, primary.y) if primary else (0, 0)
         return bool(heard) and tuple(map(int, heard[-1])) == (x - origin[0], y - origin[1])
 
-    def measured_before_a_frame(self, tavelo, x, y, since):
+    def measured_before_the_change(self, tavelo, x, y, since):
         """Whether the program's last measurement at x, y (in its trace from
-        byte `since`) was followed by a frame it did not measure on: the
-        compositor sent the screen's last change only after the movement."""
+        byte `since`) had no frame of the scene as last drawn to measure on,
+        and one came after it: the compositor sent the scene only after the
+        movement. No frame of the stream under the pointer came between the
+        scene's drawing and the measurement, nor of the pixel session (whose
+        frames a movement waits for once they were paused: a measurement
+        on frames from before that pause is the program's fault)."""
+        changed = self.scene.changed_at
         sx, sy = self.screen_point(x, y)
         text = self.trace(tavelo, since)
-        measured = [m.end() for m in re.finditer(r"measuring at %d,%d\n" % (sx, sy), text)]
-        return bool(measured) and re.search(r"stream \d+: frame \d+", text[measured[-1]:]) is not None
+        measured = self.traced(text, r"^measuring at %d,%d$" % (sx, sy))
+        under = self.traced(text, r"^pointer moved to %d,%d \(stream (\d+)\)$" % (sx, sy))
+        if changed is None or not measured or not under:
+            return False
+        at = measured[-1][0]
+        fresh = r"^(pointer stream %s|pixels stream \d+): frame " % under[-1][1].group(1)
+        frames = [t for t, _ in self.traced(self.trace(tavelo), fresh) if changed <= t <= at]
+        later = [t for t, _ in self.traced(text, r"stream \d+: frame ") if t > at]
+        return not frames and bool(later)
 
     def move_and_wait(self, tavelo, x, y, done, timeout):
         """Moves the pointer to x, y and waits until done() holds. If the
@@ -717,11 +732,11 @@ class Case(unittest.TestCase):
             if time.time() >= deadline:
                 return False
             if self.heard_last(tavelo, x, y):
-                if again or not self.measured_before_a_frame(tavelo, x, y, since):
+                if again or not self.measured_before_the_change(tavelo, x, y, since):
                     return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
                 again = self.moved_again_on_newer_frame = True
-                print("measure: the program measured %d,%d on the frames it had, and the compositor sent a "
-                      "newer one only after that: moved again" % (x, y), file=sys.stderr)
+                print("measure: the program measured %d,%d on frames from before the scene's last change, "
+                      "which the compositor sent only after the movement: moved again" % (x, y), file=sys.stderr)
             else:
                 print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
                       (x, y, self.HEARD_WITHIN), file=sys.stderr)
