@@ -37,6 +37,7 @@ long long TSharing::Deadline() const {
   long long D = -1;
   auto Earliest = [&D](long long T) { D = D < 0 || T < D ? T : D; };
   if (FDecideBy >= 0) Earliest(FDecideBy);
+  if (FResumeAgainAt >= 0) Earliest(FResumeAgainAt);
   if (FPhase == TPhase::Waiting && FResuming) Earliest(FAnsweredAt + FirstFrameWithinNs);
   if (FPixels == TPixels::Running && FActive) Earliest(FWantedUntil);
   if (FPixels == TPixels::Watching && FStarvingSince >= 0) Earliest(FStarvingCheck);
@@ -53,6 +54,7 @@ void TSharing::EndAll(std::vector<TAction>& Out) {
   FActive = false;
   FPointerEnded = FPixelsEnded = false;
   FDecideBy = -1;
+  FResumeAgainAt = -1;
 }
 
 // The newest usable token wins; an answer without one leaves the kept one.
@@ -242,6 +244,10 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         break;
       }
       if (FPhase == TPhase::Idle || FPhase == TPhase::Stopped || FPhase == TPhase::Failed) break;
+      if (FResuming && FPhase == TPhase::Asking && DisplayChangedSince(E.Now)) {
+        FResumeAgainAt = E.Now + ResumeAgainNs;  // mutter may still be reconfiguring the monitors
+        break;
+      }
       EndAll(Out);
       Out.push_back(Do(TDo::Alert, TSession::Pointer,
                        FResuming ? "screen sharing ended (" + FEndReason + ") and could not be resumed: " + StartAgain
@@ -323,6 +329,10 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       break;
 
     case TKind::Tick:
+      if (FResumeAgainAt >= 0 && E.Now >= FResumeAgainAt) {
+        Resume(FEndReason, Out);
+        break;
+      }
       // Frames awaited while only pointer-only buffers come: the streams
       // starve each other (mutter 48), and the pixels need a session of
       // their own.
