@@ -152,11 +152,9 @@ class Session:
                 f.write("[org/gnome/mutter]\nexperimental-features=%r\n" % self.features)
             mutter_env = dict(self.env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=settings)
         bus = self._spawn("dbus", ["dbus-daemon", "--nofork", "--config-file=" + config])
-        self._wait("the session bus", lambda: os.path.exists(socket), proc=bus)
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            "unix:path=" + socket,
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
+        # The socket's file is there from bind on, before the bus listens
+        # (a connection then is refused): ready once one connects.
+        self._wait("the session bus", lambda: os.path.exists(socket) and self._connect_bus(socket), proc=bus)
 
         pw = self._spawn("pipewire", ["pipewire"])
         self._wait("pipewire", lambda: os.path.exists(os.path.join(runtime, "pipewire-0")), proc=pw)
@@ -189,6 +187,16 @@ class Session:
                        lambda: self.has_name("org.freedesktop.impl.portal.desktop.gnome"), proc=gnome)
             portal = self._spawn("portal", [LIBEXEC + "/xdg-desktop-portal"])
             self._wait("xdg-desktop-portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=portal)
+
+    def _connect_bus(self, socket):
+        try:
+            self.bus = Gio.DBusConnection.new_for_address_sync(
+                "unix:path=" + socket,
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None)
+        except GLib.Error:
+            return False
+        return True
 
     def _xwayland_display(self):
         log = self.log("mutter")
@@ -570,6 +578,7 @@ class Scene:
     def __init__(self, session, program):
         self.proc = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True)
+        self.changed_at = None  # when the scene was last drawn whole (CLOCK_MONOTONIC)
 
     def _say(self, line):
         self.proc.stdin.write(line + "\n")
@@ -583,6 +592,7 @@ class Scene:
         self._say(" ".join(["scene", background] + [str(v) for r in rects for v in r]))
         time.sleep(0.4)
         self._say("repaint")
+        self.changed_at = time.monotonic()
 
     def hide_pointer(self):
         self._say("hide-pointer")
@@ -590,6 +600,7 @@ class Scene:
     def repaint(self, *area):
         """Draws the scene again (area: x, y, width, height: only there)."""
         self._say(" ".join(["repaint"] + [str(v) for v in area]))
+        self.changed_at = time.monotonic()
 
     def stop(self):
         if self.proc.poll() is None:
@@ -679,20 +690,57 @@ class Case(unittest.TestCase):
         origin = (primary.x, primary.y) if primary else (0, 0)
         return bool(heard) and tuple(map(int, heard[-1])) == (x - origin[0], y - origin[1])
 
+    def measured_before_the_change(self, tavelo, x, y, since):
+        """Whether the program's last measurement at x, y (in its trace from
+        byte `since`) had no frame of the scene as last drawn to measure on,
+        and one came after it: the compositor sent the scene only after the
+        movement. No frame of the stream under the pointer came between the
+        scene's drawing and the measurement, nor of the pixel session (whose
+        frames a movement waits for once they were paused: a measurement
+        on frames from before that pause is the program's fault)."""
+        changed = self.scene.changed_at
+        sx, sy = self.screen_point(x, y)
+        text = self.trace(tavelo, since)
+        measured = self.traced(text, r"^measuring at %d,%d$" % (sx, sy))
+        under = self.traced(text, r"^pointer moved to %d,%d \(stream (\d+)\)$" % (sx, sy))
+        if changed is None or not measured or not under:
+            return False
+        at = measured[-1][0]
+        fresh = r"^(pointer stream %s|pixels stream \d+): frame " % under[-1][1].group(1)
+        frames = [t for t, _ in self.traced(self.trace(tavelo), fresh) if changed <= t <= at]
+        later = [t for t, _ in self.traced(text, r"stream \d+: frame ") if t > at]
+        return not frames and bool(later)
+
     def move_and_wait(self, tavelo, x, y, done, timeout):
         """Moves the pointer to x, y and waits until done() holds. If the
         program heard of no movement at all meanwhile, the movement is made
-        again from one pixel away, as a hand would, and said on stderr; a
-        movement the program heard and did not answer is never made again."""
+        again from one pixel away, as a hand would, and said on stderr. A
+        movement the program heard and did not answer is never made again;
+        one it answered on the frames it had, when the compositor sent the
+        screen's last change only after it, is made once more (the next
+        movement must measure the change), and said: mutter 43 now and then
+        sends no frame of a change on a monitor until something paints it
+        again (here the pointer, which headless mutter draws in software)."""
         deadline = time.time() + timeout
+        since = self.trace_size(tavelo)
+        again = self.moved_again_on_newer_frame = False
         while True:
+            self.moved_at = time.monotonic()  # the trace's clock (CLOCK_MONOTONIC)
             self.pointer.move(x, y)
             if tavelotest.wait_for(done, min(self.HEARD_WITHIN, max(0.0, deadline - time.time())), 0.2):
                 return True
-            if self.heard_last(tavelo, x, y) or time.time() >= deadline:
-                return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
-            print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
-                  (x, y, self.HEARD_WITHIN), file=sys.stderr)
+            if time.time() >= deadline:
+                return False
+            if self.heard_last(tavelo, x, y):
+                if again or not self.measured_before_the_change(tavelo, x, y, since):
+                    return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
+                again = self.moved_again_on_newer_frame = True
+                print("measure: the program measured %d,%d on frames from before the scene's last change, "
+                      "which the compositor sent only after the movement: moved again" % (x, y), file=sys.stderr)
+            else:
+                print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
+                      (x, y, self.HEARD_WITHIN), file=sys.stderr)
+            since = self.trace_size(tavelo)
             try:
                 self.pointer.move(x - 1, y)
             except ValueError:  # the desktop's left edge
@@ -729,6 +777,79 @@ class Case(unittest.TestCase):
             self.fail("%r != %r at %d,%d %s(stderr: %r)\nthe program's trace (its end):\n%s%s" %
                       (seen, expected, x, y, note, tavelo.errors(), before[-4000:],
                        "--- this check began here\n" + during[-6000:]))
+
+    def screen_point(self, x, y):
+        """A layout point in screen coordinates (the primary's corner is 0,0)."""
+        primary = next((m for m in Displays(self.session).layout() if m.primary), None)
+        return (x - primary.x, y - primary.y) if primary else (x, y)
+
+    @staticmethod
+    def traced(text, pattern):
+        """(time, match) of each trace line from text that matches pattern."""
+        found = []
+        for line in text.splitlines():
+            stamp, _, rest = line.partition(" ")
+            rest = rest.removeprefix("screen cast: ")
+            m = re.search(pattern, rest)
+            if m:
+                found.append((float(stamp), m))
+        return found
+
+    def measured_after(self, tavelo, x, y, since):
+        """How long after the last pointer movement to x, y the program
+        measured there (from its trace), in seconds; None if it did not."""
+        sx, sy = self.screen_point(x, y)
+        for stamp, _ in self.traced(self.trace(tavelo, since), r"measuring at %d,%d$" % (sx, sy)):
+            if stamp >= self.moved_at - 0.002:  # the trace's stamps are whole milliseconds
+                return stamp - self.moved_at
+        return None
+
+    # What a person sees as at once: a readout that follows the pointer
+    # within this long of its movement, however still the screen.
+    AT_ONCE = 1.0
+
+    def assertMeasuresAtOnce(self, tavelo, x, y, expected, note=""):
+        """The readout shows expected after the pointer moved to x, y, and
+        the program measured there within AT_ONCE of the movement (its
+        trace says when; reading the readout back takes longer)."""
+        since = self.trace_size(tavelo)
+        self.assertMeasures(tavelo, x, y, expected, note)
+        self.assertFalse(self.moved_again_on_newer_frame, "a still screen sends no newer frame to measure %s" % note)
+        after = self.measured_after(tavelo, x, y, since)
+        self.assertIsNotNone(after, "no measurement at %d,%d in the trace %s" % (x, y, note))
+        self.assertLessEqual(after, self.AT_ONCE, "measured %.0f ms after the movement to %d,%d %s\n%s" %
+                             (after * 1000, x, y, note, self.trace(tavelo, since)[-6000:]))
+        return after
+
+    def stream_timings(self, tavelo, since, what):
+        """One line for the log: when each stream that started (or was
+        started again) after byte `since` of the trace sent its first frame,
+        and when the program first measured, in ms from the streams' start."""
+        text = self.trace(tavelo, since)
+        starts = {}
+        for stamp, m in self.traced(text, r"(pointer|pixels) stream (\d+) streaming$"):
+            starts.setdefault((m.group(1), int(m.group(2))), stamp)
+        resumed = self.traced(text, r"Activate\(pixels, on\)")
+        if resumed:
+            for stream in [s for s in starts if s[0] == "pixels"] or []:
+                starts[stream] = min(starts[stream], resumed[0][0])
+        if not starts:
+            print("stream timings: %s (mutter %d): no stream started" % (what, self.session.mutter_major()),
+                  file=sys.stderr)
+            return None
+        begun = min(starts.values())
+        parts = []
+        for (session, index), start in sorted(starts.items()):
+            first = [t for t, m in self.traced(text, r"^%s stream %d: frame \d+, the first" % (session, index))
+                     if t >= start]
+            parts.append("%s stream %d: first frame %s" % (
+                session, index, "+%.0f ms" % ((first[0] - start) * 1000) if first else "none"))
+        readouts = [t for t, _ in self.traced(text, r"^measuring at ") if t >= begun]
+        readout = "+%.0f ms" % ((readouts[0] - begun) * 1000) if readouts else "none"
+        line = "%s (mutter %d): %s; first readout %s" % (what, self.session.mutter_major(), "; ".join(parts),
+                                                        readout)
+        print("stream timings: " + line, file=sys.stderr)
+        return line
 
     def wait_for_message(self, tavelo, message, timeout=20):
         """stderr once it holds message (a text or a compiled pattern)."""

@@ -187,6 +187,7 @@ static TStreamFacts FactsOf(const std::vector<TPortalStream>& Streams) {
 // The streams' news, told as the session's (whichever it is by then).
 static std::unique_ptr<TStreams> NewStreams(TSharingSession& S) {
   auto Streams = std::make_unique<TStreams>();
+  Streams->TraceName = S.Kind == TSession::Pixels ? "pixels" : "pointer";
   Streams->OnSizeChanged = [&S](int, int, int) { Tell(TEvent::Resized(S.Kind, Now())); };
   Streams->OnEnded = [&S](const std::string& Why) { Tell(TEvent::StreamsFailed(S.Kind, Now(), Why)); };
   Streams->OnGone = [&S] { Tell(TEvent::StreamsGone(S.Kind, Now())); };

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "backends/x11/sources/screencast_firstframe.h"
 #include "backends/x11/sources/screencast_texts.h"
 #include "backends/x11/sources/screencast_token.h"
 
@@ -163,6 +164,7 @@ long long TSharing::Deadline() const {
   long long D = -1;
   auto Earliest = [&D](long long T) { D = D < 0 || T < D ? T : D; };
   if (FDecideBy >= 0) Earliest(FDecideBy);
+  if (FResumeAgainAt >= 0) Earliest(FResumeAgainAt);
   if (FPhase == TPhase::Waiting && FResuming) Earliest(FAnsweredAt + FirstFrameWithinNs);
   if (FPixels == TPixels::Running && FActive) Earliest(FWantedUntil);
   if (FPixels == TPixels::Watching && FStarvingSince >= 0) Earliest(FStarvingCheck);
@@ -185,6 +187,7 @@ void TSharing::EndAll(std::vector<TAction>& Out) {
   FMovementWaiting = false;
   FPointerStarts.Ended();
   FPixelStarts.Ended();
+  FResumeAgainAt = -1;
 }
 
 // The newest usable token wins; an answer without one leaves the kept one.
@@ -312,6 +315,8 @@ void TSharing::Starving(const TEvent& E, std::vector<TAction>& Out) {
     FStarvingSince = E.Now;
     FStarvingCheck = E.Now + StarvingAfterNs;
     FPointerOnlyThen = E.PointerOnly;
+  } else if (FirstFrameCallsForPixels(E.PointerOnly - FPointerOnlyThen)) {
+    BeginPixels(Out);  // a first frame that will not come: the pixel session's streams bring it
   } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
     // Pointer-only buffers instead of frames, or no frame at all for long:
     // either way the readout would wait on these streams for ever.
@@ -405,6 +410,10 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
         break;
       }
       if (FPhase == TPhase::Idle || FPhase == TPhase::Stopped || FPhase == TPhase::Failed) break;
+      if (FResuming && FPhase == TPhase::Asking && DisplayChangedSince(E.Now)) {
+        FResumeAgainAt = E.Now + ResumeAgainNs;  // mutter may still be reconfiguring the monitors
+        break;
+      }
       EndAll(Out);
       Out.push_back(Do(TDo::Alert, TSession::Pointer, FResuming ? text::NotResumed(FEndReason) : E.Why));
       FPhase = TPhase::Failed;
@@ -514,6 +523,10 @@ std::vector<TAction> TSharing::Handle(const TEvent& E) {
       break;
 
     case TKind::Tick: {
+      if (FResumeAgainAt >= 0 && E.Now >= FResumeAgainAt) {
+        Resume(FEndReason, Out);
+        break;
+      }
       if (FPixels == TPixels::Watching && Measuring()) Starving(E, Out);
       if (FNamesBy >= 0 && E.Now >= FNamesBy) {
         FNamesBy = -1;

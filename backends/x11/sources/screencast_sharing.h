@@ -174,6 +174,11 @@ class TSharing {
   static constexpr long long PauseRetryNs = 50000000LL;
   // Resumes in a row without a frame between them before giving up.
   static constexpr int MostResumes = 3;
+  // A resume the portal answers with a failure while the display is still
+  // changing (X's outputs changed within ChangeWindowNs; seen on GNOME 48:
+  // answer 2, 12 ms after the change) is asked again after this, counted
+  // as resumes are.
+  static constexpr long long ResumeAgainNs = 500000000LL;
   // Several monitors' streams starve when frames are awaited this long
   // while at least this many pointer-only buffers come instead (starving
   // streams send about 30 a second each with nothing moving; a slow first
@@ -254,6 +259,8 @@ class TSharing {
   std::string FEndReason;
   int FResumes = 0;
   long long FAnsweredAt = 0;
+  // When a resume that failed during a display change is asked again (-1: none is).
+  long long FResumeAgainAt = -1;
   // X's outputs last changed (-1: not yet).
   long long FOutputsChangedAt = -1;
   // Sessions that ended with no display change seen yet, and until when a

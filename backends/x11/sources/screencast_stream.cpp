@@ -33,6 +33,7 @@ struct TStream {
   std::vector<std::uint8_t> Copy;
   int CopyStride = 0;
   bool HasFrame = false, HadFrame = false;  // a frame now, and ever
+  long FramesKept = 0;                       // frames copied, for the trace
   bool Streaming = false;
   // The buffers dequeued during this dispatch, oldest first, all given back
   // at its end.
@@ -158,7 +159,8 @@ static void OnParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
 
 static void OnStateChanged(void* Data, pw_stream_state, pw_stream_state State, const char* Error) {
   TStream& S = *static_cast<TStream*>(Data);
-  x11::Trace("screen cast: stream %d %s", S.Index, pw_stream_state_as_string(State));
+  x11::Trace("screen cast: %s stream %d %s", S.Owner->Self->TraceName.c_str(), S.Index,
+             pw_stream_state_as_string(State));
   if (State == PW_STREAM_STATE_STREAMING && !S.Streaming) {
     S.Streaming = true;
     if (S.Owner->Self->OnStreaming) S.Owner->Self->OnStreaming(S.Index);
@@ -227,6 +229,9 @@ static void TakeBatch(TStream& S) {
     S.Copy.assign(From, From + Bytes);
     S.CopyStride = Plan.Span.Stride;
     bool New = !S.HasFrame;
+    ++S.FramesKept;
+    x11::Trace("screen cast: %s stream %d: frame %ld%s", I.Self->TraceName.c_str(), S.Index, S.FramesKept,
+               S.HasFrame ? "" : ", the first since it started");
     S.HasFrame = S.HadFrame = true;
     ++I.Copies;
     if (New && I.Self->OnFrame) I.Self->OnFrame(S.Index);

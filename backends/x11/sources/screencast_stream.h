@@ -25,6 +25,8 @@ void StartPipeWire();
 
 class TStreams {
  public:
+  // The session's name in the trace ("pointer", "pixels").
+  std::string TraceName;
   // A new pointer position, in a stream's frame pixels.
   std::function<void(int Stream, int X, int Y)> OnPointer;
   // The frame size became known or changed.
