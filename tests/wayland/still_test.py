@@ -122,7 +122,7 @@ class StillMonitorRemoved(StillCase):
         first = self.session.portal_sessions()
         self.session.unplug_monitor(plugged)
         self.wait_for_message(tavelo, REMOVED)
-        self.assertEqual(self.dismiss_alerts(), 1)
+        self.assertEqual(self.dismiss_alerts(), 1, "said: %r; trace: %s" % (tavelo.errors(), self.trace(tavelo)[-6000:]))
         self.new_sharing(first)
         time.sleep(2.0)  # the dialog shows
         since = self.trace_size(tavelo)
