@@ -262,16 +262,21 @@ class Scene(wlsession.Scene):
         shots = {}
         return [r for r in rects if self.session.colour_at(r[0] + r[2] // 2, r[1] + r[3] // 2, shots) != r[4].lower()]
 
+    # A window mapped again can be stuck again (seen once in about 200 runs
+    # with four sessions on two cores): so many tries, then it is a fault.
+    TRIES = 3
+
     def show(self, background, *rects):
         super().show(background, *rects)
-        if tavelotest.wait_for(lambda: not self.missing(rects), self.SHOWN_WITHIN, 0.05) is True:
-            return
-        for x, y, w, h, colour in self.missing(rects):
-            for window, wx, wy, ww, wh, name in self.session.x_windows():
-                if (wx, wy, ww, wh) == (x, y, w, h) and name == "(has no name)":
-                    print("scene: X maps the %dx%d+%d+%d window but sway does not show it after %.1f s: mapped again" %
-                          (w, h, x, y, self.SHOWN_WITHIN), file=sys.stderr)
-                    self.session.remap(window)
+        for _ in range(self.TRIES):
+            if tavelotest.wait_for(lambda: not self.missing(rects), self.SHOWN_WITHIN, 0.05) is True:
+                return
+            for x, y, w, h, colour in self.missing(rects):
+                for window, wx, wy, ww, wh, name in self.session.x_windows():
+                    if (wx, wy, ww, wh) == (x, y, w, h) and name == "(has no name)":
+                        print("scene: X maps the %dx%d+%d+%d window but sway does not show it after %.1f s: "
+                              "mapped again" % (w, h, x, y, self.SHOWN_WITHIN), file=sys.stderr)
+                        self.session.remap(window)
         if tavelotest.wait_for(lambda: not self.missing(rects), 5, 0.1) is not True:
             raise wlsession.SessionError("the screen does not show the scene's windows %s; screenshots in %s" %
                                          (self.missing(rects), self.session.tmp))
@@ -305,10 +310,14 @@ class Case(wlsession.Case):
                 return '"success": true' in self.session.swaymsg(
                     '[title="^Tavelo$"]', "move absolute position %d %d" % at, check=False)
             moved = tavelotest.wait_for(move, Scene.SHOWN_WITHIN, 0.1)
-            if not moved:
+            for _ in range(Scene.TRIES):
+                if moved:
+                    break
                 print("start_tavelo: X maps the program's window but sway has no node for it after %.1f s: "
                       "mapped again" % Scene.SHOWN_WITHIN, file=sys.stderr)
                 self.session.remap(tavelo.window)
+                moved = tavelotest.wait_for(move, Scene.SHOWN_WITHIN, 0.1)
+            if not moved:
                 moved = tavelotest.wait_for(move, 10, 0.1)
             if not moved:
                 titles = re.findall(r'"name": ("[^"]*"|null)', self.session.swaymsg("-t", "get_tree"))
