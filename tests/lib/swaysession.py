@@ -11,9 +11,10 @@ it above other floating windows, so the tests place it clear of the scene.
 Under load, sway 1.12 with XWayland now and then never shows an X window
 that X has mapped (X says it is viewable; sway's tree has no node for it, or
 the screen does not show it, and neither changes while it is redrawn; seen
-here in about 1 run in 40 on two loaded cores, for the program's window and
-for the scene's override-redirect windows alike). Unmapping and mapping the
-window again shows it within milliseconds. The cases therefore check that
+here in one case start in eight to one in thirty with several sessions on
+two cores, for the program's window and for the scene's override-redirect
+windows alike). Unmapping and mapping the window again shows it within
+milliseconds. The cases therefore check that
 what they put on the screen is on it (from a screenshot, or sway's tree)
 before they measure, and map a stuck window again, saying so on stderr.
 """
@@ -21,6 +22,7 @@ import glob
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -252,6 +254,9 @@ class Scene(wlsession.Scene):
     # An X window is on sway's screen within a frame or two of being mapped;
     # one not shown after this long is stuck (see above) and is mapped again.
     SHOWN_WITHIN = 1.0
+    # A window mapped again can be stuck again (seen once in about 200 runs
+    # with four sessions on two cores): so many tries, then it is a fault.
+    TRIES = 3
 
     def __init__(self, session, program):
         super().__init__(session, program)
@@ -261,10 +266,6 @@ class Scene(wlsession.Scene):
         """The rectangles whose middle the screen does not show in their colour."""
         shots = {}
         return [r for r in rects if self.session.colour_at(r[0] + r[2] // 2, r[1] + r[3] // 2, shots) != r[4].lower()]
-
-    # A window mapped again can be stuck again (seen once in about 200 runs
-    # with four sessions on two cores): so many tries, then it is a fault.
-    TRIES = 3
 
     def show(self, background, *rects):
         super().show(background, *rects)
@@ -358,14 +359,11 @@ class Case(wlsession.Case):
             output = next((o for o in self.session.layout()
                            if o[1] <= x < o[1] + o[3] and o[2] <= y < o[2] + o[4]), None)
             if output:
-                name, ox, oy, w, h, scale = output
+                name = output[0]
+                colour = self.session.colour_at(x, y)
                 shot = os.path.join(self.session.tmp, "failed-%s-%d-%d.ppm" % (name, x, y))
-                subprocess.run(["grim", "-t", "ppm", "-o", name, shot], env=self.session.env, check=True, timeout=20)
-                sw, sh, pixels = tavelotest.read_ppm(shot)
-                bx, by = int((x - ox) * scale), int((y - oy) * scale)
-                i = (by * sw + bx) * 3
-                lines.append("the screen at %d,%d (%s, buffer %d,%d of %dx%d): #%s; screenshot %s" %
-                             (x, y, name, bx, by, sw, sh, pixels[i:i + 3].hex(), shot))
+                shutil.copyfile(os.path.join(self.session.tmp, "screen-%s.ppm" % name), shot)
+                lines.append("the screen at %d,%d (%s): #%s; screenshot %s" % (x, y, name, colour, shot))
             xtree = subprocess.run(["xwininfo", "-root", "-children"], env=self.session.env, capture_output=True,
                                    text=True, timeout=20).stdout
             lines.append("X's top-level windows:\n" + "\n".join(line for line in xtree.splitlines() if "0x" in line))
