@@ -7,11 +7,22 @@ Run as the unprivileged user of scripts/sway-root (tests/wayland/in-root).
 
 The program's window is a utility window: sway floats it, but does not keep
 it above other floating windows, so the tests place it clear of the scene.
+
+Under load, sway 1.12 with XWayland now and then never shows an X window
+that X has mapped (X says it is viewable; sway's tree has no node for it, or
+the screen does not show it, and neither changes while it is redrawn; seen
+here in one case start in eight to one in thirty with several sessions on
+two cores, for the program's window and for the scene's override-redirect
+windows alike). Unmapping and mapping the window again shows it within
+milliseconds. The cases therefore check that
+what they put on the screen is on it (from a screenshot, or sway's tree)
+before they measure, and map a stuck window again, saying so on stderr.
 """
 import glob
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -86,7 +97,9 @@ class Session:
         self.env = dict(base, XDG_RUNTIME_DIR=runtime, XDG_SESSION_TYPE="wayland", HOME=self.tmp)
         sway_env = dict(self.env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
                         WLR_HEADLESS_OUTPUTS=str(len(self.outputs)))
-        sway = self._spawn("sway", ["sway", "-c", config], env=sway_env)
+        # TAVELO_SWAY_DEBUG: sway's debug log (every frame and window event) in sway.log.
+        debug = ["-d"] if os.environ.get("TAVELO_SWAY_DEBUG") else []
+        sway = self._spawn("sway", ["sway", "-c", config] + debug, env=sway_env)
         sockets = lambda: [p for p in glob.glob(os.path.join(runtime, "wayland-*")) if not p.endswith(".lock")]  # noqa
         ipc = lambda: glob.glob(os.path.join(runtime, "sway-ipc.*"))  # noqa: E731
         self._wait("sway", lambda: sockets() and ipc(), proc=sway)
@@ -129,6 +142,43 @@ class Session:
     def set_primary(self, name):
         """XWayland's primary output, as a desktop's settings would flag it."""
         subprocess.run(["xrandr", "--output", name, "--primary"], env=self.env, check=True, timeout=20)
+
+    def screenshot(self, output):
+        """An output's pixels as the compositor shows them (grim, without the
+        pointer): width, height and RGB bytes, in the output's buffer pixels."""
+        shot = os.path.join(self.tmp, "screen-%s.ppm" % output)
+        subprocess.run(["grim", "-t", "ppm", "-o", output, shot], env=self.env, check=True, timeout=20)
+        return tavelotest.read_ppm(shot)
+
+    def colour_at(self, x, y, shots=None):
+        """The colour shown at x, y of the logical layout (hex RRGGBB), or None
+        off every output; shots caches the screenshots by output."""
+        shots = {} if shots is None else shots
+        for name, ox, oy, w, h, scale in self.layout():
+            if ox <= x < ox + w and oy <= y < oy + h:
+                if name not in shots:
+                    shots[name] = self.screenshot(name)
+                sw, sh, pixels = shots[name]
+                i = (int((y - oy) * scale) * sw + int((x - ox) * scale)) * 3
+                return pixels[i:i + 3].hex()
+        return None
+
+    def remap(self, window):
+        """Maps an X window again (unmapped first): what shows a window that
+        sway never showed (see above)."""
+        for step in ("windowunmap", "windowmap"):
+            subprocess.run(["xdotool", step, "--sync", str(window)], env=self.env, check=True, timeout=20,
+                           capture_output=True)
+
+    def x_windows(self):
+        """X's top-level windows: (id, x, y, width, height, name)."""
+        out = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True, text=True,
+                             timeout=20).stdout
+        found = []
+        for m in re.finditer(r"^\s+(0x[0-9a-f]+) (\(has no name\)|\"[^\"]*\"):.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", out, re.M):
+            found.append((int(m.group(1), 16), int(m.group(5)), int(m.group(6)), int(m.group(3)), int(m.group(4)),
+                          m.group(2)))
+        return found
 
     def stop(self):
         for name, proc in reversed(self.procs):
@@ -198,6 +248,41 @@ class NativeWindow:
         self.proc.stdout.close()
 
 
+class Scene(wlsession.Scene):
+    """The X scene helper's windows, shown once the screen shows them."""
+
+    # An X window is on sway's screen within a frame or two of being mapped;
+    # one not shown after this long is stuck (see above) and is mapped again.
+    SHOWN_WITHIN = 1.0
+    # A window mapped again can be stuck again (seen once in about 200 runs
+    # with four sessions on two cores): so many tries, then it is a fault.
+    TRIES = 3
+
+    def __init__(self, session, program):
+        super().__init__(session, program)
+        self.session = session
+
+    def missing(self, rects):
+        """The rectangles whose middle the screen does not show in their colour."""
+        shots = {}
+        return [r for r in rects if self.session.colour_at(r[0] + r[2] // 2, r[1] + r[3] // 2, shots) != r[4].lower()]
+
+    def show(self, background, *rects):
+        super().show(background, *rects)
+        for _ in range(self.TRIES):
+            if tavelotest.wait_for(lambda: not self.missing(rects), self.SHOWN_WITHIN, 0.05) is True:
+                return
+            for x, y, w, h, colour in self.missing(rects):
+                for window, wx, wy, ww, wh, name in self.session.x_windows():
+                    if (wx, wy, ww, wh) == (x, y, w, h) and name == "(has no name)":
+                        print("scene: X maps the %dx%d+%d+%d window but sway does not show it after %.1f s: "
+                              "mapped again" % (w, h, x, y, self.SHOWN_WITHIN), file=sys.stderr)
+                        self.session.remap(window)
+        if tavelotest.wait_for(lambda: not self.missing(rects), 5, 0.1) is not True:
+            raise wlsession.SessionError("the screen does not show the scene's windows %s; screenshots in %s" %
+                                         (self.missing(rects), self.session.tmp))
+
+
 class Case(wlsession.Case):
     """A fresh sway session per case, the X scene helper and the virtual
     pointer ready; the measuring helpers are the GNOME cases'."""
@@ -207,7 +292,7 @@ class Case(wlsession.Case):
         self.shown = {}
         self.session = Session(self.outputs).start()
         self.addCleanup(self.session.stop)
-        self.scene = wlsession.Scene(self.session, wlsession.WLSCENE)
+        self.scene = Scene(self.session, wlsession.WLSCENE)
         self.addCleanup(self.scene.stop)
         self.pointer = Pointer(self.session)
         self.addCleanup(self.pointer.stop)
@@ -222,12 +307,23 @@ class Case(wlsession.Case):
         tavelo = super().start_tavelo()
         if at:
             # X may show the window a moment before sway has it as a node.
-            moved = tavelotest.wait_for(lambda: '"success": true' in self.session.swaymsg(
-                '[title="^Tavelo$"]', "move absolute position %d %d" % at, check=False), 10, 0.1)
+            def move():
+                return '"success": true' in self.session.swaymsg(
+                    '[title="^Tavelo$"]', "move absolute position %d %d" % at, check=False)
+            moved = tavelotest.wait_for(move, Scene.SHOWN_WITHIN, 0.1)
+            for _ in range(Scene.TRIES):
+                if moved:
+                    break
+                print("start_tavelo: X maps the program's window but sway has no node for it after %.1f s: "
+                      "mapped again" % Scene.SHOWN_WITHIN, file=sys.stderr)
+                self.session.remap(tavelo.window)
+                moved = tavelotest.wait_for(move, Scene.SHOWN_WITHIN, 0.1)
+            if not moved:
+                moved = tavelotest.wait_for(move, 10, 0.1)
             if not moved:
                 titles = re.findall(r'"name": ("[^"]*"|null)', self.session.swaymsg("-t", "get_tree"))
-                raise wlsession.SessionError("sway did not move the program's window; its nodes: %s; sway said: %s" %
-                                             (titles, self.session.log("sway")[-3000:]))
+                raise wlsession.SessionError("sway did not move the program's window; its nodes: %s; sway said: %s\n%s" %
+                                             (titles, self.session.log("sway")[-3000:], self.evidence(*at)))
             time.sleep(0.3)
         return tavelo
 
@@ -246,6 +342,45 @@ class Case(wlsession.Case):
         heard = re.findall(r"pointer moved to (-?\d+),(-?\d+)", self.trace(tavelo))
         name, px, py, w, h, scale = self.primary()
         return bool(heard) and tuple(map(int, heard[-1])) == (round((x - px) * scale), round((y - py) * scale))
+
+    def assertMeasures(self, tavelo, x, y, expected, note="", timeout=20):
+        try:
+            super().assertMeasures(tavelo, x, y, expected, note, timeout)
+        except AssertionError as failed:
+            raise AssertionError("%s\n%s" % (failed, self.evidence(x, y))) from None
+
+    def evidence(self, x, y):
+        """What the screen shows at x, y of the layout once a check failed
+        (a screenshot of that output, kept in the session's folder), and the
+        windows as X and sway have them: whether the scene or the program's
+        reading of it was at fault."""
+        lines = []
+        try:
+            output = next((o for o in self.session.layout()
+                           if o[1] <= x < o[1] + o[3] and o[2] <= y < o[2] + o[4]), None)
+            if output:
+                name = output[0]
+                colour = self.session.colour_at(x, y)
+                shot = os.path.join(self.session.tmp, "failed-%s-%d-%d.ppm" % (name, x, y))
+                shutil.copyfile(os.path.join(self.session.tmp, "screen-%s.ppm" % name), shot)
+                lines.append("the screen at %d,%d (%s): #%s; screenshot %s" % (x, y, name, colour, shot))
+            xtree = subprocess.run(["xwininfo", "-root", "-children"], env=self.session.env, capture_output=True,
+                                   text=True, timeout=20).stdout
+            lines.append("X's top-level windows:\n" + "\n".join(line for line in xtree.splitlines() if "0x" in line))
+            tree = json.loads(self.session.swaymsg("-r", "-t", "get_tree"))
+            views = []
+
+            def walk(node):
+                if node.get("type") in ("con", "floating_con") and node.get("pid"):
+                    r = node["rect"]
+                    views.append("%s %dx%d+%d+%d" % (node.get("name"), r["width"], r["height"], r["x"], r["y"]))
+                for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                    walk(child)
+            walk(tree)
+            lines.append("sway's windows: %s" % views)
+        except (OSError, subprocess.SubprocessError, ValueError, wlsession.SessionError) as e:
+            lines.append("(no more evidence: %s)" % e)
+        return "\n".join(lines)
 
     def close_cleanly(self, tavelo):
         tavelo.close()

@@ -161,7 +161,10 @@ class Figures(Case):
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def sweep(self, tavelo, points):
-        """Milliseconds from each movement to its measurement (the trace's clock is CLOCK_MONOTONIC)."""
+        """Milliseconds from each movement to its measurement (the trace's clock
+        is CLOCK_MONOTONIC), and CPU a second while sweeping, the program's and sway's."""
+        sway = next(p for n, p in self.session.procs if n == "sway").pid
+        began = (time.monotonic(), self.cpu_seconds(tavelo.proc.pid), self.cpu_seconds(sway))
         delays = []
         for x, y, heard in points:
             since = self.trace_size(tavelo)
@@ -176,8 +179,12 @@ class Figures(Case):
             if found:
                 delays.append(max(0.0, float(found.group(1)) - moved) * 1000)
             time.sleep(0.05)
+        ended = (time.monotonic(), self.cpu_seconds(tavelo.proc.pid), self.cpu_seconds(sway))
         self.assertEqual(len(delays), len(points), "movements measured")
-        return "median %.1f ms, worst %.1f ms" % (statistics.median(delays), max(delays))
+        seconds = ended[0] - began[0]
+        return "median %.1f ms, worst %.1f ms; CPU a second while sweeping: program %.0f ms, sway %.0f ms" % (
+            statistics.median(delays), max(delays), (ended[1] - began[1]) * 1000 / seconds,
+            (ended[2] - began[2]) * 1000 / seconds)
 
     def test_sweep_and_rest(self):
         self.scene.show("none", (100, 100, 120, 33, BLUE))
@@ -197,8 +204,8 @@ class Figures(Case):
 
 
 class FiguresTwoOutputs(Figures):
-    """The pointer on an output without the program's window: its frame comes
-    only when that output changed, else after the 50 ms of settling."""
+    """The pointer on an output without the program's window, whose screen
+    does not change: its frames come as fast as the program's output's."""
     outputs = (Output("1280x800", 0, 0), Output("1024x768", 1280, 0))
 
     def test_sweep_and_rest(self):

@@ -31,6 +31,7 @@ zxdg_output_manager_v1* XdgManager = nullptr;
 std::map<wl_output*, TRect> Outputs;
 std::map<uint32_t, wl_output*> Names;  // the registry's names of the outputs
 bool Started = false;  // outputs found after the first roundtrip get their xdg-output at once
+unsigned Bound = 0;     // outputs bound so far
 
 void Position(void* Data, zxdg_output_v1*, int32_t X, int32_t Y) {
   auto& R = Outputs[static_cast<wl_output*>(Data)];
@@ -57,6 +58,7 @@ void Global(void*, wl_registry* R, uint32_t Name, const char* Interface, uint32_
     auto* O = static_cast<wl_output*>(wl_registry_bind(R, Name, &wl_output_interface, 1));
     Outputs[O];
     Names[Name] = O;
+    ++Bound;
     if (Started) zxdg_output_v1_add_listener(zxdg_output_manager_v1_get_xdg_output(XdgManager, O), &XdgListener, O);
   }
 }
@@ -100,7 +102,13 @@ int main() {
     if (Command == "move") {
       int X = 0, Y = 0;
       In >> X >> Y;
-      wl_display_roundtrip(D);  // outputs added or moved since
+      // Outputs added or moved since. An output announced during a roundtrip
+      // is bound then, and its xdg-output's place comes only after that
+      // roundtrip's answer: one more roundtrip for it, or it is not in the box.
+      for (unsigned Before = Bound + 1; Before != Bound;) {
+        Before = Bound;
+        wl_display_roundtrip(D);
+      }
       // wlroots maps an absolute position onto the layout's bounding box.
       int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
       for (auto& [O, R] : Outputs) {

@@ -66,12 +66,12 @@ TEST(ImageCopyRules, APositionIsFollowedAndAsksEveryOutputForAFrame) {
   ASSERT_FALSE(A.empty());
   EXPECT_EQ(A[0], TAction::Follow(1, 30, 40));
   EXPECT_EQ(Count(A, TAction::TKind::Capture), 2);
-  EXPECT_EQ(Count(A, TAction::TKind::Nudge), 1);  // damage, so that a frame comes at once
-  EXPECT_FALSE(R.Measurable(2 * Ms));  // no frame yet
+  EXPECT_EQ(A.size(), 3u);  // nothing else: the compositor sends asked frames on its own
+  EXPECT_FALSE(R.Measurable());  // no frame yet
   R.Handle(TEvent::FrameReady(1, -1, 3 * Ms));
-  EXPECT_FALSE(R.Measurable(3 * Ms));  // output 2's still missing
+  EXPECT_FALSE(R.Measurable());  // output 2's still missing
   R.Handle(TEvent::FrameReady(2, -1, 4 * Ms));
-  EXPECT_TRUE(R.Measurable(4 * Ms));
+  EXPECT_TRUE(R.Measurable());
 }
 
 TEST(ImageCopyRules, NothingIsAskedForAtRest) {
@@ -85,27 +85,57 @@ TEST(ImageCopyRules, NothingIsAskedForAtRest) {
     std::vector<TAction> A = R.Handle(TEvent::Tick(T * Ms));
     EXPECT_TRUE(A.empty()) << "at " << T << " ms";
   }
-  EXPECT_EQ(R.Deadline(5000 * Ms), -1);
+  EXPECT_EQ(R.Deadline(), -1);
 }
 
-// A movement is measured on frames that show the screen after it: asked for
-// after it, or shown after it, or (the compositor copies only on damage)
-// once one asked for since has not come for SettledAfterNs.
-TEST_F(ImageCopyRulesReady, AMovementWaitsForFramesFromAfterIt) {
-  const long long Settled = imagecopy::SettledAfterNs;
-  R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));  // asks both for frames
+// A movement is measured only on frames that show the screen after it:
+// asked for after it, or shown after it. A frame from before it never
+// counts, however long the one asked for takes (a loaded compositor may take
+// long; nothing is taken as it is after a guessed wait).
+TEST_F(ImageCopyRulesReady, WhichFramesShowTheScreenAfterAMovement) {
   struct TCase {
     const char* Name;
-    long long At;
+    long long AskedAt;    // the frame asked for then (before or after the movement at 10 ms)
+    long long Presented;  // shown then (-1: not said)
     bool Measurable;
   };
   const TCase Cases[] = {
-      {"at once: only frames from before", 10 * Ms, false},
-      {"just before the frames settle", 10 * Ms + Settled - 1, false},
-      {"nothing came: nothing changed", 10 * Ms + Settled, true},
+      {"asked before, shown before", 9 * Ms, 9 * Ms, false},
+      {"asked before, not said when shown", 9 * Ms, -1, false},
+      {"asked before, shown after", 9 * Ms, 11 * Ms, true},
+      {"asked after, shown after", 10 * Ms, 12 * Ms, true},
+      {"asked after, not said when shown", 10 * Ms, -1, true},
   };
-  for (const TCase& C : Cases) EXPECT_EQ(R.Measurable(C.At), C.Measurable) << C.Name;
-  EXPECT_EQ(R.Deadline(10 * Ms), 10 * Ms + Settled);
+  for (const TCase& C : Cases) {
+    TRules R;
+    R.Handle(TEvent::OutputReady(1, 0));
+    R.Handle(TEvent::Enter(1, 0));
+    R.Handle(TEvent::Position(1, 1, 1, 1 * Ms));  // a first frame asked for, shown
+    R.Handle(TEvent::FrameReady(1, 2 * Ms, 2 * Ms));
+    R.Handle(TEvent::MovementTaken(3 * Ms));
+    if (C.AskedAt < 10 * Ms) {
+      R.Handle(TEvent::Position(1, 2, 2, C.AskedAt));  // asks at 9 ms, its frame still in flight
+      R.Handle(TEvent::MovementTaken(C.AskedAt));
+      R.Handle(TEvent::Position(1, 3, 3, 10 * Ms));  // the movement: one frame at a time, none asked
+    } else {
+      R.Handle(TEvent::Position(1, 3, 3, 10 * Ms));  // asks at 10 ms
+    }
+    EXPECT_FALSE(R.Measurable()) << C.Name << ": the frame from before it";
+    R.Handle(TEvent::FrameReady(1, C.Presented, 20 * Ms));
+    EXPECT_EQ(R.Measurable(), C.Measurable) << C.Name;
+  }
+}
+
+TEST_F(ImageCopyRulesReady, AMovementWaitsForItsFramesHoweverLongTheyTake) {
+  R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));  // asks both for frames
+  for (long long T : {10 * Ms, 60 * Ms, 1000 * Ms, 60000 * Ms}) {
+    EXPECT_TRUE(R.Handle(TEvent::Tick(T)).empty()) << "at " << T / Ms << " ms";
+    EXPECT_FALSE(R.Measurable()) << "at " << T / Ms << " ms";
+  }
+  EXPECT_EQ(R.Deadline(), -1);  // nothing to wake for: the frames wake the loop
+  R.Handle(TEvent::FrameReady(1, -1, 60001 * Ms));
+  R.Handle(TEvent::FrameReady(2, -1, 60002 * Ms));
+  EXPECT_TRUE(R.Measurable());
 }
 
 TEST_F(ImageCopyRulesReady, AFrameAskedBeforeTheMovementIsAskedForAgainUnlessShownAfterIt) {
@@ -119,7 +149,7 @@ TEST_F(ImageCopyRulesReady, AFrameAskedBeforeTheMovementIsAskedForAgainUnlessSho
   A = R.Handle(TEvent::FrameReady(2, 12 * Ms, 13 * Ms));
   EXPECT_TRUE(A.empty());
   R.Handle(TEvent::FrameReady(1, -1, 14 * Ms));
-  EXPECT_TRUE(R.Measurable(14 * Ms));
+  EXPECT_TRUE(R.Measurable());
 }
 
 TEST_F(ImageCopyRulesReady, AnOutputResizedWaitsForAFrameOfItsNewSize) {
@@ -127,36 +157,36 @@ TEST_F(ImageCopyRulesReady, AnOutputResizedWaitsForAFrameOfItsNewSize) {
   R.Handle(TEvent::OutputReady(2, 10 * Ms));
   R.Handle(TEvent::Position(1, 20, 20, 11 * Ms));
   R.Handle(TEvent::FrameReady(1, -1, 12 * Ms));
-  EXPECT_FALSE(R.Measurable(12 * Ms + imagecopy::SettledAfterNs));  // the old frame of 2 is gone
+  EXPECT_FALSE(R.Measurable());  // the old frame of 2 is gone
   R.Handle(TEvent::FrameReady(2, -1, 13 * Ms));
-  EXPECT_TRUE(R.Measurable(13 * Ms));
+  EXPECT_TRUE(R.Measurable());
 }
 
 TEST_F(ImageCopyRulesReady, OnlyTheOutputsAMeasurementReadsAreWaitedFor) {
   R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));
   R.Handle(TEvent::FrameReady(1, -1, 11 * Ms));
-  EXPECT_TRUE(R.Measurable(11 * Ms, {1}));      // the primary under the pointer
-  EXPECT_FALSE(R.Measurable(11 * Ms, {1, 2}));  // the pointer on the other output
-  EXPECT_FALSE(R.Measurable(11 * Ms, {1, 3}));  // one that takes no frames
-  EXPECT_FALSE(R.Measurable(11 * Ms));          // all
+  EXPECT_TRUE(R.Measurable({1}));      // the primary under the pointer
+  EXPECT_FALSE(R.Measurable({1, 2}));  // the pointer on the other output
+  EXPECT_FALSE(R.Measurable({1, 3}));  // one that takes no frames
+  EXPECT_FALSE(R.Measurable());        // all
 }
 
 TEST_F(ImageCopyRulesReady, AFailedFrameIsAskedForAgainWhileAMovementWaits) {
   R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));
   EXPECT_EQ(R.Handle(TEvent::FrameFailed(2, 11 * Ms)), std::vector<TAction>{TAction::Capture(2)});
   R.Handle(TEvent::FrameReady(1, -1, 12 * Ms));
-  EXPECT_FALSE(R.Measurable(12 * Ms));
+  EXPECT_FALSE(R.Measurable());
 }
 
 TEST_F(ImageCopyRulesReady, AnOutputRemovedIsNoLongerWaitedFor) {
   R.Handle(TEvent::Position(1, 20, 20, 10 * Ms));
   R.Handle(TEvent::FrameReady(1, -1, 11 * Ms));
-  EXPECT_FALSE(R.Measurable(11 * Ms));
+  EXPECT_FALSE(R.Measurable());
   R.Handle(TEvent::OutputGone(2, 12 * Ms));
-  EXPECT_TRUE(R.Measurable(12 * Ms));
+  EXPECT_TRUE(R.Measurable());
   // An output added while a movement waits is asked for a frame at once, and waited for.
   EXPECT_EQ(R.Handle(TEvent::OutputReady(3, 13 * Ms)), std::vector<TAction>{TAction::Capture(3)});
-  EXPECT_FALSE(R.Measurable(13 * Ms));
+  EXPECT_FALSE(R.Measurable());
 }
 
 // Another program's capture that paints the cursor turns the hardware cursor
@@ -167,7 +197,7 @@ TEST_F(ImageCopyRulesReady, PositionsThatStopAreToldOnceAndFollowedAgainWhenThey
   const long long Lost = imagecopy::LostAfterNs;
   const long long Left = 100 * Ms;
   R.Handle(TEvent::Leave(1, Left));
-  EXPECT_EQ(R.Deadline(Left), Left + Lost);
+  EXPECT_EQ(R.Deadline(), Left + Lost);
   struct TCase {
     long long At;
     int Warnings;
@@ -183,7 +213,7 @@ TEST_F(ImageCopyRulesReady, PositionsThatStopAreToldOnceAndFollowedAgainWhenThey
     }
   }
   EXPECT_TRUE(R.Lost());
-  EXPECT_EQ(R.Deadline(Left + 60 * Lost), -1);  // told: nothing more to wake for
+  EXPECT_EQ(R.Deadline(), -1);  // told: nothing more to wake for
   // Positions while none has the pointer are not followed.
   EXPECT_EQ(Count(R.Handle(TEvent::Position(1, 7, 8, Left + 61 * Lost)), TAction::TKind::Follow), 0);
   // A session says enter: followed again, nothing more said.

@@ -48,7 +48,9 @@ static const char* KindName(TEvent::TKind K) {
 // The rules' answer to E, queued for the next Read.
 static void Tell(const TEvent& E) {
   imagecopy::TState& S = State();
-  if (E.Kind != TEvent::TKind::Tick)
+  if (E.Kind == TEvent::TKind::FrameReady && E.Presented >= 0)
+    Trace("image copy: frame ready, output %d, shown %.1f ms before", E.Output, (E.Now - E.Presented) / 1e6);
+  else if (E.Kind != TEvent::TKind::Tick)
     Trace("image copy: %s, output %d, %d,%d", KindName(E.Kind), E.Output, E.X, E.Y);
   for (TAction& A : S.Rules.Handle(E)) S.Todo.push_back(std::move(A));
 }
@@ -121,10 +123,6 @@ static void Perform() {
       case TAction::TKind::Capture:
         if (S.Session) S.Session->Capture(A.Output);
         break;
-      case TAction::TKind::Nudge:
-        for (auto& [Id, W] : X11.Wins)
-          if (W->Mapped && !W->Gone) AddDamage(*W, {0, 0, W->Width, W->Height});
-        break;
       case TAction::TKind::Warn:
         vcl::Warn("%s", A.Text.c_str());
         break;
@@ -144,7 +142,7 @@ static void Serve() {
     return;
   }
   S.LastServed = Now();
-  long long Deadline = S.Rules.Deadline(Now());
+  long long Deadline = S.Rules.Deadline();
   if (Deadline >= 0 && Now() >= Deadline) Tell(TEvent::Tick(Now()));
   Perform();
   if (!S.Todo.empty() || !S.Session->Flush(Why)) Perform();
@@ -189,7 +187,7 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   if (!X11.ImageCopy || !State().Session || Room < 1) return 0;
   imagecopy::TState& S = State();
   Fds[0] = {S.Session->Fd(), POLLIN, 0};
-  if (long long Deadline = S.Rules.Deadline(Now()); Deadline >= 0) {
+  if (long long Deadline = S.Rules.Deadline(); Deadline >= 0) {
     long long Left = (Deadline - Now()) / 1000000 + 1;
     int Ms = Left < 0 ? 0 : static_cast<int>(std::min(Left, 60000LL));
     if (TimeoutMs < 0 || Ms < TimeoutMs) TimeoutMs = Ms;
@@ -210,7 +208,7 @@ static bool Pending() {
   if (!S.MovementWaiting) return false;
   int Under = -1, X = 0, Y = 0;
   if (S.Layout.Primary() < 0 || !S.Layout.ToBuffer(S.MovementAt.x, S.MovementAt.y, Under, X, Y)) return false;
-  return S.Rules.Measurable(Now(), {S.Layout.Primary(), Under});
+  return S.Rules.Measurable({S.Layout.Primary(), Under});
 }
 
 static bool Next(EVENTMSG& Message) {

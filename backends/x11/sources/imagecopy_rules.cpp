@@ -1,28 +1,23 @@
 #include "backends/x11/sources/imagecopy_rules.h"
 
-#include <algorithm>
-
 namespace imagecopy {
 
 // A frame shows the screen after the movement when it was asked for after
-// it, or shown after it; or, once a frame asked for since has not come for
-// SettledAfterNs, the newest (the compositor copies only on damage).
-bool TRules::Fresh(const TFrames& F, long long Now) const {
-  if (!F.Have) return false;
-  if (F.NewestAsked >= FWaitingSince || F.NewestShown >= FWaitingSince) return true;
-  return F.InFlight && Now - std::max(F.AskedAt, FWaitingSince) >= SettledAfterNs;
+// it (the compositor copies it at a later refresh), or shown after it.
+bool TRules::Fresh(const TFrames& F) const {
+  return F.Have && (F.NewestAsked >= FWaitingSince || F.NewestShown >= FWaitingSince);
 }
 
-bool TRules::Measurable(long long Now, const std::vector<int>& Reads) const {
+bool TRules::Measurable(const std::vector<int>& Reads) const {
   if (FWaitingSince < 0 || FFrames.empty()) return false;
   if (Reads.empty()) {
     for (const auto& [Output, F] : FFrames)
-      if (!Fresh(F, Now)) return false;
+      if (!Fresh(F)) return false;
     return true;
   }
   for (int Output : Reads) {
     auto I = FFrames.find(Output);
-    if (I == FFrames.end() || !Fresh(I->second, Now)) return false;
+    if (I == FFrames.end() || !Fresh(I->second)) return false;
   }
   return true;
 }
@@ -77,9 +72,6 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
       Out.push_back(TAction::Follow(E.Output, E.X, E.Y));
       FWaitingSince = E.Now;  // a waiting movement is replaced by the newer one
       AskAll(E.Now, Out);
-      // The output showing the program's windows then sends its frame at the
-      // next refresh, not only after SettledAfterNs.
-      Out.push_back(TAction::Nudge());
       break;
     case K::FrameReady:
     case K::FrameFailed: {
@@ -92,7 +84,7 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
         F.NewestAsked = F.AskedAt;
         F.NewestShown = E.Presented;
       }
-      if (FWaitingSince >= 0 && !Fresh(F, E.Now)) Ask(E.Output, F, E.Now, Out);
+      if (FWaitingSince >= 0 && !Fresh(F)) Ask(E.Output, F, E.Now, Out);
       break;
     }
     case K::MovementTaken:
@@ -108,17 +100,6 @@ std::vector<TAction> TRules::Handle(const TEvent& E) {
   return Out;
 }
 
-long long TRules::Deadline(long long Now) const {
-  long long D = -1;
-  auto Sooner = [&D](long long T) {
-    if (T >= 0 && (D < 0 || T < D)) D = T;
-  };
-  if (FWaitingSince >= 0)
-    for (const auto& [Output, F] : FFrames)
-      if (F.InFlight && F.Have && std::max(F.AskedAt, FWaitingSince) + SettledAfterNs > Now)
-        Sooner(std::max(F.AskedAt, FWaitingSince) + SettledAfterNs);
-  if (FLostSince >= 0 && !FTold) Sooner(FLostSince + LostAfterNs);
-  return D;
-}
+long long TRules::Deadline() const { return FLostSince >= 0 && !FTold ? FLostSince + LostAfterNs : -1; }
 
 }  // namespace imagecopy

@@ -52,9 +52,8 @@ struct TEvent {
 
 struct TAction {
   enum class TKind {
-    Follow,           // the pointer is at X, Y of Output's buffer: a movement
-    Capture,  // ask Output for a frame
-    Nudge,    // repaint the program's own windows: the compositor copies a frame only on damage
+    Follow,   // the pointer is at X, Y of Output's buffer: a movement
+    Capture,  // ask Output for a frame (of the screen as it is when the compositor next shows it)
     Warn,     // tell the person Text
   };
   TKind Kind = TKind::Follow;
@@ -64,7 +63,6 @@ struct TAction {
 
   static TAction Follow(int Output, int X, int Y) { return {TKind::Follow, Output, X, Y, ""}; }
   static TAction Capture(int Output) { return {TKind::Capture, Output, 0, 0, ""}; }
-  static TAction Nudge() { return {TKind::Nudge, -1, 0, 0, ""}; }
   static TAction Warn(std::string Text) { return {TKind::Warn, -1, 0, 0, std::move(Text)}; }
   bool operator==(const TAction&) const = default;
 };
@@ -77,10 +75,6 @@ struct TAction {
 // again (the pointer onto another window), not for new sessions (measured
 // on sway 1.12), so nothing is remade: the sessions say enter again.
 inline constexpr long long LostAfterNs = 300'000'000;
-// A frame asked for after a movement comes within a refresh or two when the
-// output changed; none has come after this long: nothing changed, and the
-// newest frame shows the screen as it is.
-inline constexpr long long SettledAfterNs = 50'000'000;
 
 // What the person is told when the positions stop.
 inline const char* const PointerLostText =
@@ -90,14 +84,16 @@ class TRules {
  public:
   std::vector<TAction> Handle(const TEvent& E);
   // When the loop must wake (and the rules hear a Tick) even if nothing
-  // else happens; -1: never. A waiting movement's frames settle on their own
-  // (Measurable asks the time): only those still ahead of Now count.
-  long long Deadline(long long Now) const;
+  // else happens; -1: never.
+  long long Deadline() const;
   // Whether the waiting movement may be measured now: each output it reads
   // (Reads: the primary and the pointer's; empty: all that take frames) has
   // a frame that shows the screen after the movement. The others are asked
-  // for frames too, and not waited for.
-  bool Measurable(long long Now, const std::vector<int>& Reads = {}) const;
+  // for frames too, and not waited for. A frame asked for always comes (the
+  // adapter asks each as a capture session's first, which the compositor
+  // sends at the output's next refresh, changed or not), so none is guessed
+  // at: however long one takes, the movement waits for it.
+  bool Measurable(const std::vector<int>& Reads = {}) const;
   bool MovementWaiting() const { return FWaitingSince >= 0; }
   // The output the pointer is on; -1 when none has it.
   int PointerOutput() const { return FCurrent; }
@@ -111,7 +107,7 @@ class TRules {
     long long NewestAsked = -1;   // when the newest copied frame was asked for
     long long NewestShown = -1;   // and when it was shown (-1: not said)
   };
-  bool Fresh(const TFrames& F, long long Now) const;
+  bool Fresh(const TFrames& F) const;
   void AskAll(long long Now, std::vector<TAction>& Out);
   void Ask(int Output, TFrames& F, long long Now, std::vector<TAction>& Out);
 

@@ -27,9 +27,15 @@ struct TOutput {
   wl_output* Output = nullptr;
   zxdg_output_v1* Xdg = nullptr;
   ext_image_capture_source_v1* Source = nullptr;
+  // The standing capture session: the buffers' constraints and the
+  // output's end. Frames are never asked of it (see Capture).
   ext_image_copy_capture_session_v1* Capture = nullptr;
   ext_image_copy_capture_cursor_session_v1* Cursor = nullptr;
-  ext_image_copy_capture_frame_v1* Frame = nullptr;  // in flight
+  // The frame in flight: the first of a capture session of its own (Shot),
+  // asked once that session's constraints are in.
+  ext_image_copy_capture_session_v1* Shot = nullptr;
+  int ShotW = 0, ShotH = 0;
+  ext_image_copy_capture_frame_v1* Frame = nullptr;
   TOutputPlace Place;
   // The capture session's constraints as they come, and as taken at "done".
   int OfferedW = 0, OfferedH = 0;
@@ -63,6 +69,7 @@ struct TSession::TImpl {
 
   void MakeSessions(TOutput& O);
   void MakeCursor(TOutput& O);
+  void EndShot(TOutput& O);
   void EndOutput(TOutput& O);
   void FreeBuffers(TOutput& O);
   bool AllocateBuffers(TOutput& O);
@@ -125,9 +132,8 @@ void SessionDone(void* Data, ext_image_copy_capture_session_v1*) {
   O.Format = O.OfferedXrgb ? WL_SHM_FORMAT_XRGB8888 : WL_SHM_FORMAT_ARGB8888;
   bool Resized = O.OfferedW != O.BufW || O.OfferedH != O.BufH || !O.Buffers[0];
   O.OfferedXrgb = O.OfferedArgb = false;  // the next constraints come whole
-  if (Resized && O.Frame) {  // its buffer is about to go; the frame is asked for again
-    ext_image_copy_capture_frame_v1_destroy(O.Frame);
-    O.Frame = nullptr;
+  if (Resized && O.Shot) {  // its buffer is about to go; the frame is asked for again
+    S.EndShot(O);
     if (S.News.FrameFailed) S.News.FrameFailed(O.Id);
   }
   if (Resized && !S.AllocateBuffers(O)) return;
@@ -154,28 +160,59 @@ void FramePresented(void* Data, ext_image_copy_capture_frame_v1*, uint32_t SecHi
   long long Sec = static_cast<long long>((static_cast<std::uint64_t>(SecHi) << 32) | SecLo);
   O.Presented = Sec * 1000000000LL + Nsec;
 }
-void FrameReady(void* Data, ext_image_copy_capture_frame_v1* Frame) {
+void FrameReady(void* Data, ext_image_copy_capture_frame_v1*) {
   auto& O = *static_cast<TOutput*>(Data);
-  ext_image_copy_capture_frame_v1_destroy(Frame);
-  O.Frame = nullptr;
+  O.Owner->EndShot(O);
   O.Shown = O.Shown == 0 ? 1 : 0;  // the one copied into
   long long Presented = O.Presented;
   O.Presented = -1;
   if (O.Owner->News.FrameReady) O.Owner->News.FrameReady(O.Id, Presented);
 }
-void FrameFailed(void* Data, ext_image_copy_capture_frame_v1* Frame, uint32_t Reason) {
+void FrameFailed(void* Data, ext_image_copy_capture_frame_v1*, uint32_t Reason) {
   auto& O = *static_cast<TOutput*>(Data);
-  ext_image_copy_capture_frame_v1_destroy(Frame);
-  O.Frame = nullptr;
+  O.Owner->EndShot(O);
   O.Presented = -1;
-  // buffer_constraints: new constraints follow (and "done" sizes the buffers
-  // again); stopped: the session's "stopped" follows.
+  // buffer_constraints: the standing session's new constraints follow (and
+  // its "done" sizes the buffers again); stopped: its "stopped" follows.
   if (Reason == EXT_IMAGE_COPY_CAPTURE_FRAME_V1_FAILURE_REASON_UNKNOWN)
     vcl::Warn("the compositor could not copy output %s's pixels once; Tavelo asks again", O.Place.Name.c_str());
   if (O.Owner->News.FrameFailed) O.Owner->News.FrameFailed(O.Id);
 }
 const ext_image_copy_capture_frame_v1_listener FrameListener = {FrameTransform, FrameDamage, FramePresented,
                                                                 FrameReady, FrameFailed};
+
+// --- a frame's own capture session: its constraints, then the frame ---
+void ShotBufferSize(void* Data, ext_image_copy_capture_session_v1*, uint32_t W, uint32_t H) {
+  auto& O = *static_cast<TOutput*>(Data);
+  O.ShotW = static_cast<int>(W);
+  O.ShotH = static_cast<int>(H);
+}
+void ShotShmFormat(void*, ext_image_copy_capture_session_v1*, uint32_t) {}
+void ShotDone(void* Data, ext_image_copy_capture_session_v1* Shot) {
+  auto& O = *static_cast<TOutput*>(Data);
+  if (O.Frame) return;  // constraints sent again while the frame is in flight
+  if (O.ShotW != O.BufW || O.ShotH != O.BufH || !O.Buffers[0]) {
+    // A new size the standing session has not told yet: asked again once it has.
+    O.Owner->EndShot(O);
+    if (O.Owner->News.FrameFailed) O.Owner->News.FrameFailed(O.Id);
+    return;
+  }
+  int Into = O.Shown == 0 ? 1 : 0;
+  O.Frame = ext_image_copy_capture_session_v1_create_frame(Shot);
+  ext_image_copy_capture_frame_v1_add_listener(O.Frame, &FrameListener, &O);
+  ext_image_copy_capture_frame_v1_attach_buffer(O.Frame, O.Buffers[Into]);
+  // Every pixel of our buffer is stale: it holds an older frame.
+  ext_image_copy_capture_frame_v1_damage_buffer(O.Frame, 0, 0, O.BufW, O.BufH);
+  ext_image_copy_capture_frame_v1_capture(O.Frame);
+}
+void ShotStopped(void* Data, ext_image_copy_capture_session_v1*) {
+  // The output is going: the standing session's "stopped" says so.
+  auto& O = *static_cast<TOutput*>(Data);
+  O.Owner->EndShot(O);
+  if (O.Owner->News.FrameFailed) O.Owner->News.FrameFailed(O.Id);
+}
+const ext_image_copy_capture_session_v1_listener ShotListener = {
+    ShotBufferSize, ShotShmFormat, SessionDmabufDevice, SessionDmabufFormat, ShotDone, ShotStopped};
 
 // --- the cursor session ---
 void CursorEnter(void* Data, ext_image_copy_capture_cursor_session_v1*) {
@@ -321,13 +358,19 @@ bool TSession::TImpl::AllocateBuffers(TOutput& O) {
   return true;
 }
 
-void TSession::TImpl::EndOutput(TOutput& O) {
+void TSession::TImpl::EndShot(TOutput& O) {
   if (O.Frame) ext_image_copy_capture_frame_v1_destroy(O.Frame);
+  if (O.Shot) ext_image_copy_capture_session_v1_destroy(O.Shot);
+  O.Frame = nullptr;
+  O.Shot = nullptr;
+}
+
+void TSession::TImpl::EndOutput(TOutput& O) {
+  EndShot(O);
   if (O.Cursor) ext_image_copy_capture_cursor_session_v1_destroy(O.Cursor);
   if (O.Capture) ext_image_copy_capture_session_v1_destroy(O.Capture);
   if (O.Source) ext_image_capture_source_v1_destroy(O.Source);
   if (O.Xdg) zxdg_output_v1_destroy(O.Xdg);
-  O.Frame = nullptr;
   O.Cursor = nullptr;
   O.Capture = nullptr;
   O.Source = nullptr;
@@ -433,18 +476,24 @@ bool TSession::Dispatch(std::string& Why) {
   return Flush(Why);
 }
 
+// Each frame is the first of a capture session of its own. ext-image-copy-
+// capture-v1's capture request: "Unless this is the first successful captured
+// frame performed in this session, the compositor may wait an indefinite
+// amount of time for the source content to change before performing the
+// copy"; wlroots (types/wlr_ext_image_copy_capture_v1.c) starts a session
+// with the whole source as damage, so its first frame is copied at the
+// output's next commit, and a later one only once the output has new damage,
+// which a screen that did not change never has. So a frame asked for after a
+// movement always comes, from after it, with no guess at how long to wait.
 void TSession::Capture(int Output) {
   auto I = FImpl->Outputs.find(Output);
   if (I == FImpl->Outputs.end()) return;
   TOutput& O = *I->second;
-  if (!O.Capture || O.Frame || !O.Buffers[0]) return;
-  int Into = O.Shown == 0 ? 1 : 0;
-  O.Frame = ext_image_copy_capture_session_v1_create_frame(O.Capture);
-  ext_image_copy_capture_frame_v1_add_listener(O.Frame, &FrameListener, &O);
-  ext_image_copy_capture_frame_v1_attach_buffer(O.Frame, O.Buffers[Into]);
-  // Every pixel of our buffer is stale: it holds an older frame.
-  ext_image_copy_capture_frame_v1_damage_buffer(O.Frame, 0, 0, O.BufW, O.BufH);
-  ext_image_copy_capture_frame_v1_capture(O.Frame);
+  if (!O.Capture || O.Shot || !O.Buffers[0]) return;
+  O.ShotW = O.ShotH = 0;
+  // Options 0: the cursor is not painted into the frames.
+  O.Shot = ext_image_copy_capture_manager_v1_create_session(FImpl->Copies, O.Source, 0);
+  ext_image_copy_capture_session_v1_add_listener(O.Shot, &ShotListener, &O);
 }
 
 const TOutputPlace* TSession::Place(int Output) const {

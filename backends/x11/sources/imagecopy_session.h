@@ -2,9 +2,10 @@
 // its X window under XWayland: the compositor's outputs (wl_output with
 // xdg-output's logical layout), and for each a capture source, a cursor
 // session on the seat's pointer (ext-image-copy-capture-v1: enter, leave,
-// positions in the output's buffer pixels) and a capture session whose
-// frames are copied into two shared-memory buffers of our own (the newest
-// shown, the other being copied into). One object, made and ended whole;
+// positions in the output's buffer pixels), a standing capture session (the
+// buffers' size, the output's end), and for each frame a capture session of
+// its own whose first frame is copied into one of two shared-memory buffers
+// of our own (the newest shown, the other copied into). One object, made and ended whole;
 // it only translates: what comes is told through TSessionNews, what is
 // asked for is sent as it is.
 #pragma once
@@ -49,7 +50,7 @@ class TSession {
   // Reads what has come without blocking and tells it; false once the
   // connection is lost.
   bool Dispatch(std::string& Why);
-  // A frame of Output, copied once the compositor has damage to show.
+  // A frame of Output as the compositor next shows it (changed or not).
   void Capture(int Output);
   // The output's place as last said; nullptr for an unknown one.
   const TOutputPlace* Place(int Output) const;
