@@ -88,10 +88,12 @@ static TSharingSession* First() { return Slot(TSession::Pointer).get(); }
 
 static long long Now() { return screencast::MonotonicNow(); }
 
-// News for the policy; what it asks for is queued (and traced) for the next Read.
+// News for the policy; what it asks for is queued (and traced) for the next
+// Read. A tick is traced only where it asks for something: the loop ticks
+// on every round, and its lines would bury the rest.
 static void Tell(const TEvent& E) {
   std::vector<TAction> Actions = Cast().Sharing.Handle(E);
-  if (Tracing()) {
+  if (Tracing() && (E.Kind != TEvent::TKind::Tick || !Actions.empty())) {
     std::ostringstream Line;
     Line << E;
     for (const TAction& A : Actions) Line << (&A == &Actions.front() ? ": " : ", ") << A;
