@@ -45,20 +45,12 @@ class Output:
         self.width, self.height = (int(v) for v in mode.split("x"))
 
 
-class Session:
+class Session(wlsession.Services):
     def __init__(self, outputs=(Output(),)):
         self.outputs = list(outputs)
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="tavelo-sway-")
         self.logs = {}
-
-    def start(self):
-        try:
-            self._start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
 
     def _spawn(self, name, args, env=None, stdin=subprocess.DEVNULL, stdout=None):
         log = open(os.path.join(self.tmp, name + ".log"), "w+")
@@ -67,11 +59,6 @@ class Session:
                                 cwd=self.tmp, text=True)
         self.procs.append((name, proc))
         return proc
-
-    def log(self, name):
-        self.logs[name].flush()
-        with open(self.logs[name].name) as f:
-            return f.read()
 
     def _wait(self, what, ready, timeout=30, proc=None):
         if tavelotest.wait_for(lambda: ready() or (proc is not None and proc.poll() is not None), timeout, 0.05) \

@@ -51,7 +51,34 @@ class SessionError(RuntimeError):
     pass
 
 
-class Session:
+class Services:
+    """What a private desktop session has in common: the processes it starts,
+    each with its log in self.logs (made by _spawn), a start that stops
+    whatever it started when it fails (its _start, its stop), and a look at
+    a process's log so far."""
+
+    def start(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def log(self, name):
+        log = self.logs[name]
+        log.flush()
+        with open(log.name) as f:
+            return f.read()
+
+
+class Session(Services):
     """monitors: sizes such as "1920x1080"; portal: start the screen-cast
     portal (False: a session where nothing answers for it); features:
     mutter's experimental features (its org.gnome.mutter settings), such as
@@ -68,20 +95,6 @@ class Session:
 
     # --- starting
 
-    def start(self):
-        try:
-            self._start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
-
     def _spawn(self, name, args, env=None):
         log = open(os.path.join(self.tmp, name + ".log"), "w+")
         self.logs[name] = log
@@ -95,12 +108,6 @@ class Session:
         version = subprocess.run(["mutter", "--version"], env=self.env, capture_output=True, text=True,
                                  timeout=20).stdout
         return int(re.search(r"mutter (\d+)", version).group(1))
-
-    def log(self, name):
-        log = self.logs[name]
-        log.flush()
-        with open(log.name) as f:
-            return f.read()
 
     def _wait(self, what, ready, timeout=30, proc=None):
         deadline = time.time() + timeout
