@@ -168,17 +168,7 @@ class Session(wlsession.Services):
         return found
 
     def stop(self):
-        for name, proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        self.procs = []
-        for log in self.logs.values():
-            log.close()
+        self.stop_services()
 
 
 class Pointer:

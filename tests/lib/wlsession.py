@@ -10,7 +10,6 @@ import glob
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import sys
@@ -70,6 +69,21 @@ class Services:
 
     def __exit__(self, *exc):
         self.stop()
+
+    def stop_services(self):
+        """Stops every process started, last first (SIGTERM, then SIGKILL
+        after 10 s), and closes their logs."""
+        for name, proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.procs = []
+        for log in self.logs.values():
+            log.close()
 
     def log(self, name):
         log = self.logs[name]
@@ -364,17 +378,7 @@ class Session(Services):
             except GLib.Error:
                 pass
             self.bus = None
-        for name, proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-        self.procs = []
-        for log in self.logs.values():
-            log.close()
+        self.stop_services()
         self.logs = {}
         if os.environ.get("TAVELO_KEEP_SESSION_LOGS"):
             print("session logs kept in", self.tmp)
