@@ -589,7 +589,7 @@ class Scene:
     def __init__(self, session, program):
         self.proc = subprocess.Popen([program], env=session.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True)
-        self.changed_at = None  # when the scene was last drawn whole (CLOCK_MONOTONIC)
+        self.drawn = None  # (background, rects) as last shown
 
     def _say(self, line):
         self.proc.stdin.write(line + "\n")
@@ -601,9 +601,20 @@ class Scene:
         """rects: (x, y, width, height, colour). Repainted once after a pause:
         mutter may leave out the last frame of a change."""
         self._say(" ".join(["scene", background] + [str(v) for r in rects for v in r]))
+        self.drawn = (background, rects)
         time.sleep(0.4)
         self._say("repaint")
-        self.changed_at = time.monotonic()
+
+    def colour_at(self, x, y):
+        """The colour the scene shows at layout point x, y (RRGGBB; the
+        last rectangle drawn is on top); None where it shows nothing."""
+        if self.drawn is None:
+            return None
+        background, rects = self.drawn
+        for rx, ry, width, height, colour in reversed(rects):
+            if rx <= x < rx + width and ry <= y < ry + height:
+                return colour
+        return None if background == "none" else background
 
     def hide_pointer(self):
         self._say("hide-pointer")
@@ -611,7 +622,6 @@ class Scene:
     def repaint(self, *area):
         """Draws the scene again (area: x, y, width, height: only there)."""
         self._say(" ".join(["repaint"] + [str(v) for v in area]))
-        self.changed_at = time.monotonic()
 
     def stop(self):
         if self.proc.poll() is None:
@@ -701,37 +711,51 @@ class Case(unittest.TestCase):
         origin = (primary.x, primary.y) if primary else (0, 0)
         return bool(heard) and tuple(map(int, heard[-1])) == (x - origin[0], y - origin[1])
 
-    def measured_before_the_change(self, tavelo, x, y, since):
-        """Whether the program's last measurement at x, y (in its trace from
-        byte `since`) had no frame of the scene as last drawn to measure on,
-        and one came after it: the compositor sent the scene only after the
-        movement. No frame of the stream under the pointer came between the
-        scene's drawing and the measurement, nor of the pixel session (whose
-        frames a movement waits for once they were paused: a measurement
-        on frames from before that pause is the program's fault)."""
-        changed = self.scene.changed_at
+    def measured_on_an_older_screen(self, tavelo, x, y, since):
+        """The colour under the pointer in the frame the program's last
+        measurement at x, y read (in its trace from byte `since`), when it
+        is not the scene's there: a frame the compositor sent before the
+        scene's last change; else None. Only a frame the program could not
+        have done better with counts: the newest its stream had kept, since
+        that stream last started (one from before a pause would be the
+        program's fault, and so is a wrong readout on a frame that shows
+        the scene)."""
+        expected = self.scene.colour_at(x, y)
         sx, sy = self.screen_point(x, y)
-        text = self.trace(tavelo, since)
-        measured = self.traced(text, r"^measuring at %d,%d$" % (sx, sy))
-        under = self.traced(text, r"^pointer moved to %d,%d \(stream (\d+)\)$" % (sx, sy))
-        if changed is None or not measured or not under:
-            return False
-        at = measured[-1][0]
-        fresh = r"^(pointer stream %s|pixels stream \d+): frame " % under[-1][1].group(1)
-        frames = [t for t, _ in self.traced(self.trace(tavelo), fresh) if changed <= t <= at]
-        later = [t for t, _ in self.traced(text, r"stream \d+: frame ") if t > at]
-        return not frames and bool(later)
+        whole = self.trace(tavelo)
+        lines = whole.splitlines()
+        first = whole[:since].count("\n")
+        measured = [i for i in range(first, len(lines)) if lines[i].endswith(" measuring at %d,%d" % (sx, sy))]
+        if expected is None or not measured:
+            return None
+        for at in range(measured[-1], len(lines)):
+            read = re.search(r" reads (\w+ stream \d+) frame (\d+) under the pointer: (\w+)$", lines[at])
+            if read:
+                break
+        else:
+            return None
+        stream, number, seen = read.group(1), int(read.group(2)), read.group(3)
+        if seen.lower() == expected.lower():
+            return None
+        kept = [m for m in (re.search(r" %s: frame (\d+)(, the first since it started)?$" % stream, line)
+                            for line in lines[:at]) if m]
+        firsts = [int(m.group(1)) for m in kept if m.group(2)]
+        if kept and int(kept[-1].group(1)) == number and firsts and firsts[-1] <= number:
+            return seen
+        return None
 
     def move_and_wait(self, tavelo, x, y, done, timeout):
         """Moves the pointer to x, y and waits until done() holds. If the
         program heard of no movement at all meanwhile, the movement is made
         again from one pixel away, as a hand would, and said on stderr. A
         movement the program heard and did not answer is never made again;
-        one it answered on the frames it had, when the compositor sent the
-        screen's last change only after it, is made once more (the next
-        movement must measure the change), and said: mutter 43 now and then
-        sends no frame of a change on a monitor until something paints it
-        again (here the pointer, which headless mutter draws in software)."""
+        one it answered on the newest frame it had, when that frame shows
+        under the pointer what the scene showed before its last change (the
+        compositor sent the change only after the movement), is made once
+        more (the next movement must measure the change), and said: mutter
+        now and then sends no frame of a change on a monitor until something
+        paints it again (here the pointer, which headless mutter draws in
+        software), or sends one, at the movement, of the screen as it was."""
         deadline = time.time() + timeout
         since = self.trace_size(tavelo)
         again = self.moved_again_on_newer_frame = False
@@ -743,11 +767,13 @@ class Case(unittest.TestCase):
             if time.time() >= deadline:
                 return False
             if self.heard_last(tavelo, x, y):
-                if again or not self.measured_before_the_change(tavelo, x, y, since):
+                seen = None if again else self.measured_on_an_older_screen(tavelo, x, y, since)
+                if seen is None:
                     return tavelotest.wait_for(done, max(0.0, deadline - time.time()), 0.2) is True
                 again = self.moved_again_on_newer_frame = True
-                print("measure: the program measured %d,%d on frames from before the scene's last change, "
-                      "which the compositor sent only after the movement: moved again" % (x, y), file=sys.stderr)
+                print("measure: the program measured %d,%d on the newest frame it had, which shows %s there where "
+                      "the scene has %s: the compositor sent the scene's last change only after the movement: "
+                      "moved again" % (x, y, seen, self.scene.colour_at(x, y)), file=sys.stderr)
             else:
                 print("measure: the program heard of no movement to %d,%d in %.0f s: moved again" %
                       (x, y, self.HEARD_WITHIN), file=sys.stderr)

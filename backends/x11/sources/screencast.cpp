@@ -421,13 +421,24 @@ static int PollFds(pollfd* Fds, int Room, int& TimeoutMs) {
   return Count;
 }
 
-// The frame showing a monitor of the first session's stream Stream.
-static TFrameView FrameOf(int Stream) {
+// Where the frames of a monitor of the first session's stream Stream come
+// from: that session, or the pixel session's stream matched to it.
+struct TFrameSource {
+  const TSharingSession* Session = nullptr;
+  int Stream = -1;
+};
+
+static TFrameSource SourceOf(int Stream) {
   TScreenCast& C = Cast();
-  if (!C.Sharing.SeparatePixels()) return First() ? First()->Frame(Stream) : TFrameView{};
+  if (!C.Sharing.SeparatePixels()) return {First(), Stream};
   const TSharingSession* P = Slot(TSession::Pixels).get();
   if (!P || Stream < 0 || Stream >= static_cast<int>(P->StreamOf.size())) return {};
-  return P->Frame(P->StreamOf[static_cast<std::size_t>(Stream)]);
+  return {P, P->StreamOf[static_cast<std::size_t>(Stream)]};
+}
+
+static TFrameView FrameOf(int Stream) {
+  TFrameSource From = SourceOf(Stream);
+  return From.Session ? From.Session->Frame(From.Stream) : TFrameView{};
 }
 
 static void ServeStreams() {
@@ -502,6 +513,24 @@ static bool Next(EVENTMSG& Message) {
   return true;
 }
 
+// Serves the streams once more, so that the measurement reads the newest
+// frames. The trace names the frame it reads under the pointer and its
+// colour there: whether a wrong readout came from a frame the compositor
+// sent before the screen's last change shows in the frame itself.
+static void StartFreshReads() {
+  Read();
+  const TSharingSession* S = First();
+  TFramePoint Under;
+  if (!Tracing() || !S || !S->Streams || !S->Map.ToFrame(Cast().MovementAt.x, Cast().MovementAt.y, Under)) return;
+  TFrameSource From = SourceOf(Under.Stream);
+  TFrameView Frame = FrameOf(Under.Stream);
+  if (!From.Session || !Frame.Data) return;
+  COLORREF Colour = screencast::FramePixel(Frame, Under.X, Under.Y);  // 0x00BBGGRR
+  Trace("screen cast: reads %s stream %d frame %ld under the pointer: %02x%02x%02x",
+        From.Session->Streams->TraceName.c_str(), From.Stream, Frame.Number, static_cast<unsigned>(Colour & 0xff),
+        static_cast<unsigned>(Colour >> 8 & 0xff), static_cast<unsigned>(Colour >> 16 & 0xff));
+}
+
 static bool CursorPos(int& PointerX, int& PointerY) {
   const TScreenCast& C = Cast();
   if (!C.PointerKnown) return XCursorPos(PointerX, PointerY);  // none streamed yet
@@ -542,8 +571,7 @@ const TScreenSource ScreenCastSource = {
     .Read = Read,
     .Pending = Pending,
     .Next = Next,
-    // Serves the streams once more, so that the measurement reads the newest frames.
-    .StartFreshReads = Read,
+    .StartFreshReads = StartFreshReads,
     .CursorPos = CursorPos,
     .ReadPixel = ReadPixel,
     .ScreenSize = ScreenSize,

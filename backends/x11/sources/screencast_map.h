@@ -160,6 +160,7 @@ struct TFrameView {
   const std::uint8_t* Data = nullptr;
   int Width = 0, Height = 0, Stride = 0;
   TPixelLayout Layout = TPixelLayout::BGRx;
+  long Number = 0;  // which frame its stream has kept, from 1 (the trace names it)
 };
 
 // The colour of a frame pixel as the system's COLORREF; CLR_INVALID outside

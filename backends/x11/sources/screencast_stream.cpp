@@ -447,6 +447,7 @@ TFrameView TStreams::Frame(int Stream) const {
   V.Height = static_cast<int>(S.Format.size.height);
   V.Stride = S.CopyStride;
   V.Layout = S.Layout;
+  V.Number = S.FramesKept;
   if (static_cast<long long>(V.Stride) * (V.Height - 1) + V.Width * 4LL > static_cast<long long>(S.Copy.size()))
     return TFrameView{};
   return V;
