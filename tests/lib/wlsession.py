@@ -10,6 +10,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import sys
@@ -29,13 +30,15 @@ WLMONITOR = os.environ.get("WLMONITOR", "build/x11/tests/wayland/wlmonitor")
 # The stand-in for KDE's screen-cast portal (tests/wayland/kdeportal.py).
 KDE_PORTAL = os.environ.get("TAVELO_KDE_PORTAL",
                             os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland", "kdeportal.py"))
-# A bus with nothing to activate: every service of the session is one we
-# start and stop ourselves, and a test without a portal really has none.
+# A bus that starts nothing but the portal again (below): every service of
+# the session is one we start and stop ourselves, and a test without a
+# portal really has none.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:path=%s</listen>
+  <servicedir>%s</servicedir>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -44,6 +47,16 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   </policy>
 </busconfig>
 """
+
+
+# The screen-cast portal's services, which a desktop's bus starts again
+# when one has exited and a request comes for it (D-Bus activation; GNOME's
+# systemd units): xdg-desktop-portal-gnome 48 now and then crashes when a
+# monitor's change ends the mutter session of a screen cast it is
+# restoring ("Error restoring stream from session", then a segfault), and
+# on a desktop the program's next request starts it again.
+PORTAL_SERVICES = (("org.freedesktop.impl.portal.desktop.gnome", "xdg-desktop-portal-gnome"),
+                   ("org.freedesktop.portal.Desktop", "xdg-desktop-portal"))
 
 
 class SessionError(RuntimeError):
@@ -106,6 +119,7 @@ class Session(Services):
         self.tmp = tempfile.mkdtemp(prefix="tavelo-wl-")
         self.bus = None
         self.logs = {}
+        self.activatable = []
 
     # --- starting
 
@@ -153,8 +167,10 @@ class Session(Services):
         os.makedirs(runtime, mode=0o700)
         socket = os.path.join(runtime, "bus")
         config = os.path.join(self.tmp, "bus.conf")
+        services = os.path.join(self.tmp, "bus-services")
+        os.makedirs(services)
         with open(config, "w") as f:
-            f.write(BUS_CONFIG % socket)
+            f.write(BUS_CONFIG % (socket, services))
         base = {k: v for k, v in os.environ.items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                              "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")}
@@ -208,6 +224,36 @@ class Session(Services):
                        lambda: self.has_name("org.freedesktop.impl.portal.desktop.gnome"), proc=gnome)
             portal = self._spawn("portal", [LIBEXEC + "/xdg-desktop-portal"])
             self._wait("xdg-desktop-portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=portal)
+            # Only now: before, a request (mutter-x11-frames asks for the
+            # settings portal) would start them early, in place of ours.
+            self._activatable(services, PORTAL_SERVICES)
+
+    def _activatable(self, folder, services):
+        """The bus starts each of services ((name, program in LIBEXEC)) when
+        a request comes for its name and nobody has it, with the session's
+        environment; its output goes to the bus's log."""
+        for name, program in services:
+            with open(os.path.join(folder, name + ".service"), "w") as f:
+                f.write("[D-BUS Service]\nName=%s\nExec=%s/%s\n" % (name, LIBEXEC, program))
+        self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({k: self.env[k] for k in (
+                      "DISPLAY", "XAUTHORITY")},)))
+        self.activatable = [name for name, _ in services]
+
+    def _restarted(self):
+        """(name, pid) of each of the session's names that the bus started
+        again, its first process gone."""
+        found = []
+        ours = {proc.pid for _, proc in self.procs}
+        for name in self.activatable:
+            try:
+                pid = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)").unpack()[0]
+            except GLib.Error:
+                continue  # nobody has it now
+            if pid not in ours:
+                found.append((name, pid))
+        return found
 
     def _connect_bus(self, socket):
         try:
@@ -364,14 +410,33 @@ class Session(Services):
 
     # --- stopping
 
-    def stop_one(self, name):
-        """Stops one service of the session, as when it fails."""
+    def stop_one(self, name, crash=False):
+        """Stops one service of the session, as when it fails (crash: at
+        once, as a crash ends it, with nothing done on the way out)."""
         for n, proc in self.procs:
             if n == name and proc.poll() is None:
-                proc.terminate()
+                proc.kill() if crash else proc.terminate()
                 proc.wait(timeout=10)
 
+    def started_again(self):
+        """The session's portal services that the bus started again: [(name, process id)]."""
+        return self._restarted()
+
     def stop(self):
+        # Those the bus started again are stopped first, by process id.
+        restarted = self._restarted() if self.bus is not None else []
+        for name, pid in restarted:
+            print("session: the bus had started %s again (process %d)" % (name, pid), file=sys.stderr)
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for _, pid in restarted:
+            if not tavelotest.wait_for(lambda: not os.path.exists("/proc/%d" % pid), 10, 0.05):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
         if self.bus is not None:
             try:
                 self.bus.close_sync(None)

@@ -92,6 +92,30 @@ class DisplayChange(Case):
         self.close_cleanly(tavelo)
 
 
+class PortalStartedAgain(Case):
+    """The desktop's portal back end ends at a layout change (GNOME 48's
+    now and then crashes when the change ends a screen cast it restores):
+    the program's resume, refused while nobody answers for the portal, is
+    asked again, and the bus starts the back end again for it, as a
+    desktop's does; the readout follows the new layout without a word."""
+    monitors = ("1920x1080", "1280x1024")
+    arrangement = PRIMARY_LEFT
+
+    def test_resumed_through_the_portal_started_again(self):
+        self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (300, 700, 64, 48, GREEN))
+        tavelo = self.start_tavelo()
+        self.assertMeasures(tavelo, 1050, 515, "120x33")
+        self.displays.arrange(*LEFT_PANEL)
+        self.session.stop_one("portal-gnome", crash=True)
+        self.scene.show(GREY, (1280 + 1000, 500, 120, 33, BLUE), (1280 + 300, 700, 64, 48, GREEN))
+        self.assertMeasures(tavelo, 1280 + 1050, 515, "120x33", "(the portal's back end started again) ", 30)
+        self.assertMeasures(tavelo, 1280 + 310, 710, "64x48")
+        self.assertEqual([name for name, _ in self.session.started_again()],
+                         ["org.freedesktop.impl.portal.desktop.gnome"])
+        self.assertEqual(tavelo.errors(), "")
+        self.close_cleanly(tavelo)
+
+
 class PrimaryChanged(Case):
     """Only the primary changes: mutter keeps streams whose monitor is
     unchanged, so the session may go on; the readout follows the new
