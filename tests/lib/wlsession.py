@@ -219,10 +219,12 @@ class Session(Services):
         self._wait("the permission store", lambda: self.has_name("org.freedesktop.impl.portal.PermissionStore"),
                    proc=store)
         if self.portal:
-            gnome = self._spawn("portal-gnome", [LIBEXEC + "/xdg-desktop-portal-gnome"])
+            # Logs kept to be read: the portal's own debugging lines too.
+            debug = dict(self.env, G_MESSAGES_DEBUG="all") if os.environ.get("TAVELO_KEEP_SESSION_LOGS") else None
+            gnome = self._spawn("portal-gnome", [LIBEXEC + "/xdg-desktop-portal-gnome"], env=debug)
             self._wait("xdg-desktop-portal-gnome",
                        lambda: self.has_name("org.freedesktop.impl.portal.desktop.gnome"), proc=gnome)
-            portal = self._spawn("portal", [LIBEXEC + "/xdg-desktop-portal"])
+            portal = self._spawn("portal", [LIBEXEC + "/xdg-desktop-portal"], env=debug)
             self._wait("xdg-desktop-portal", lambda: self.has_name("org.freedesktop.portal.Desktop"), proc=portal)
             # Only now: before, a request (mutter-x11-frames asks for the
             # settings portal) would start them early, in place of ours.
