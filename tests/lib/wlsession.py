@@ -193,6 +193,7 @@ class Session(Services):
         # (a connection then is refused): ready once one connects.
         self._wait("the session bus", lambda: os.path.exists(socket) and self._connect_bus(socket), proc=bus)
 
+        self._no_realtime_requests()
         pw = self._spawn("pipewire", ["pipewire"])
         self._wait("pipewire", lambda: os.path.exists(os.path.join(runtime, "pipewire-0")), proc=pw)
         time.sleep(0.5)
@@ -229,6 +230,21 @@ class Session(Services):
             # Only now: before, a request (mutter-x11-frames asks for the
             # settings portal) would start them early, in place of ours.
             self._activatable(services, PORTAL_SERVICES)
+
+    def _no_realtime_requests(self):
+        """The session's PipeWire clients (mutter, the program) ask for no
+        realtime scheduling. A desktop answers that from RealtimeKit on the
+        system bus, which this session has not: PipeWire 1.4's module-rt
+        (GNOME 48's root) then asks the portal's Realtime interface, and
+        when mutter ends a screen cast while that request is out, its main
+        loop waits for the request's thread (pw_context_destroy, then
+        pw_thread_loop_stop; the thread in dbus_connection_send_with_reply_
+        and_block), seen for over 20 s, every screen cast and display
+        request stalled behind it."""
+        folder = os.path.join(self.home, ".config", "pipewire", "client.conf.d")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "90-no-realtime.conf"), "w") as f:
+            f.write("context.properties = { module.rt = false }\n")
 
     def _activatable(self, folder, services):
         """The bus starts each of services ((name, program in LIBEXEC)) when

@@ -157,6 +157,11 @@ class StillKde(StillCase):
         self.assertEqual(self.dismiss_alerts(), 1)
         answered = lambda: self.session.log("portal-kde").count(" answering ") >= 2  # noqa: E731
         self.assertTrue(tavelotest.wait_for(answered, 20, 0.2), self.session.log("portal-kde"))
+        # The stand-in answers at once, where a person's movement comes
+        # after their choice in the dialog: the movement waits until the
+        # sharing they chose streams (each of its three monitors).
+        adopted = lambda: len(self.traced(self.trace(tavelo, since), r"^pointer stream \d+ streaming$")) >= 3  # noqa: E731
+        self.assertTrue(tavelotest.wait_for(adopted, 10, 0.05), self.trace(tavelo, since)[-4000:])
         self.assertMeasuresAtOnce(tavelo, *third_checks[0], note="(on the monitor added) ")
         self.check_both(tavelo, checks[0], PRIMARY_CHECKS[0], "after a monitor was added and shared", since)
         since = self.trace_size(tavelo)

@@ -22,8 +22,17 @@ namespace screencast {
 // frames come (25-900 ms after the start, measured).
 constexpr long PointerOnlyBeforeNoFirstFrame = 24;
 
+// While a sharing that has just started awaits its very first frame of the
+// primary, half as many: mutter 43 too then now and then sends none of a
+// monitor for over a second (KDE's stand-in, a monitor added: two of three
+// streams none in 1.07 s, pointer-only buffers about 37 a second), and a
+// readout due within a second of the start cannot wait for 24 (0.65 s)
+// and then the pixel session's first frames (0.2-0.25 s more).
+constexpr long PointerOnlyBeforeNoFirstFrameAtStart = 12;
+
 // Whether the pixel session should begin now, for a first frame awaited
-// while the first session sent this many pointer-only buffers.
-bool FirstFrameCallsForPixels(long PointerOnlySinceWait);
+// while the first session sent this many pointer-only buffers; AtStart:
+// the sharing has shown no frame of the primary since it started.
+bool FirstFrameCallsForPixels(long PointerOnlySinceWait, bool AtStart);
 
 }  // namespace screencast
