@@ -996,8 +996,12 @@ class Case(unittest.TestCase):
         desktop = Desktop(self.session)
 
         def alerts():
+            # Each window once: xdotool lists a window once for each place
+            # it meets it while walking the tree, and the window manager may
+            # be reparenting it into its frame (GNOME 48: one line on
+            # stderr, one alert, and yet two counted).
             r = desktop.run("xdotool", "search", "--onlyvisible", "--classname", "^tavelo-alert$", check=False)
-            return r.stdout.split()
+            return sorted(set(r.stdout.split()))
         shown = tavelotest.wait_for(alerts, 10, 0.2)
         for window in shown or []:
             desktop.run(tavelotest.XSCENE, "close", window, check=False)
