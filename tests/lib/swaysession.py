@@ -185,6 +185,7 @@ class Pointer:
             raise wlsession.SessionError("wlpointer: %r" % line)
 
     def move(self, x, y):
+        self.sent_at = time.monotonic()  # the program's trace's clock
         self.proc.stdin.write("move %d %d\n" % (x, y))
         self.proc.stdin.flush()
         line = self.proc.stdout.readline().strip()

@@ -634,6 +634,9 @@ class Pointer:
                 raise ValueError("%d,%d is on no monitor of %r" % (x, y, self.monitors))
             stream = self.streams[self.monitors.index(monitor)]
             try:
+                # When the movement went out (CLOCK_MONOTONIC, the program's
+                # trace's clock), after any new session's start.
+                self.sent_at = time.monotonic()
                 # In the stream's own pixels: a scaled monitor's frames are
                 # its physical size.
                 self._rd("NotifyPointerMotionAbsolute",
@@ -843,8 +846,8 @@ class Case(unittest.TestCase):
         since = self.trace_size(tavelo)
         again = self.moved_again_on_newer_frame = False
         while True:
-            self.moved_at = time.monotonic()  # the trace's clock (CLOCK_MONOTONIC)
             self.pointer.move(x, y)
+            self.moved_at = self.pointer.sent_at
             if tavelotest.wait_for(done, min(self.HEARD_WITHIN, max(0.0, deadline - time.time())), 0.2):
                 return True
             if time.time() >= deadline:

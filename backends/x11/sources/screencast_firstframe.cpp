@@ -2,8 +2,8 @@
 
 namespace screencast {
 
-bool FirstFrameCallsForPixels(long PointerOnlySinceWait, bool AtStart) {
-  return PointerOnlySinceWait >= (AtStart ? PointerOnlyBeforeNoFirstFrameAtStart : PointerOnlyBeforeNoFirstFrame);
+bool FirstFrameCallsForPixels(long PointerOnlySinceWait) {
+  return PointerOnlySinceWait >= PointerOnlyBeforeNoFirstFrame;
 }
 
 }  // namespace screencast

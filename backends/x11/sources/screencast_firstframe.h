@@ -17,22 +17,16 @@ namespace screencast {
 // maybe_schedule_follow_up_frame, whose redraw does the same to the other
 // stream): two such streams sent about 37 a second each from their start,
 // and the primary's first frame then did not come in 1.5 s (another's: none
-// in 15 s). This many while the frame is awaited say it will not come;
-// mutter 43's burst after a movement is 10 to 20 in all, and its first
-// frames come (25-900 ms after the start, measured).
-constexpr long PointerOnlyBeforeNoFirstFrame = 24;
-
-// While a sharing that has just started awaits its very first frame of the
-// primary, half as many: mutter 43 too then now and then sends none of a
-// monitor for over a second (KDE's stand-in, a monitor added: two of three
-// streams none in 1.07 s, pointer-only buffers about 37 a second), and a
-// readout due within a second of the start cannot wait for 24 (0.65 s)
-// and then the pixel session's first frames (0.2-0.25 s more).
-constexpr long PointerOnlyBeforeNoFirstFrameAtStart = 12;
+// in 15 s). mutter 43 too now and then sends a stream's first frame only
+// after a second (the KDE stand-in, a monitor added: two of three streams
+// none in 1.07 s, another none in 1.1 s while 24 buffers came), and a
+// readout due within a second of the movement cannot wait for 24 (0.65 s)
+// and then the pixel session's first frames (0.2-0.4 s more). This many
+// while the frame is awaited: a third of a second of them.
+constexpr long PointerOnlyBeforeNoFirstFrame = 12;
 
 // Whether the pixel session should begin now, for a first frame awaited
-// while the first session sent this many pointer-only buffers; AtStart:
-// the sharing has shown no frame of the primary since it started.
-bool FirstFrameCallsForPixels(long PointerOnlySinceWait, bool AtStart);
+// while the first session sent this many pointer-only buffers.
+bool FirstFrameCallsForPixels(long PointerOnlySinceWait);
 
 }  // namespace screencast

@@ -315,7 +315,7 @@ void TSharing::Starving(const TEvent& E, std::vector<TAction>& Out) {
     FStarvingSince = E.Now;
     FStarvingCheck = E.Now + StarvingAfterNs;
     FPointerOnlyThen = E.PointerOnly;
-  } else if (FirstFrameCallsForPixels(E.PointerOnly - FPointerOnlyThen, FPhase == TPhase::Waiting)) {
+  } else if (FirstFrameCallsForPixels(E.PointerOnly - FPointerOnlyThen)) {
     BeginPixels(Out);  // a first frame that will not come: the pixel session's streams bring it
   } else if (E.Now - FStarvingSince >= StarvingAfterNs) {
     // Pointer-only buffers instead of frames, or no frame at all for long:
