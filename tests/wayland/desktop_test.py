@@ -10,9 +10,11 @@ Run one case:  PYTHONPATH=tests/lib TAVELO=build/x11/tavelo WLSCENE=build/x11/te
                XSCENE=build/x11/tests/x11/xscene tests/wayland/desktop_test.py PrimaryNotAtOrigin
 """
 import re
+import sys
 import time
 import unittest
 
+import tavelotest
 from wlsession import Case
 
 GREY, BLUE, RED, GREEN = "808080", "3366cc", "cc2200", "11aa44"
@@ -97,17 +99,31 @@ class PortalStartedAgain(Case):
     now and then crashes when the change ends a screen cast it restores):
     the program's resume, refused while nobody answers for the portal, is
     asked again, and the bus starts the back end again for it, as a
-    desktop's does; the readout follows the new layout without a word."""
+    desktop's does; the readout follows the new layout without a word.
+    The refused attempt may have spent the permission (xdg-desktop-portal
+    deletes a restore token's choice when a request uses it, and stores it
+    again when that session closes): then GNOME asks in its dialog, and the
+    person shares both monitors there."""
     monitors = ("1920x1080", "1280x1024")
     arrangement = PRIMARY_LEFT
+    # The new back end answers a restore within this long of the program's
+    # first resume (its start under load included); a sharing not answered
+    # by then waits for the person's choice in the dialog.
+    RESTORED_WITHIN = 8.0
 
     def test_resumed_through_the_portal_started_again(self):
         self.scene.show(GREY, (1000, 500, 120, 33, BLUE), (300, 700, 64, 48, GREEN))
         tavelo = self.start_tavelo()
         self.assertMeasures(tavelo, 1050, 515, "120x33")
+        since = self.trace_size(tavelo)
         self.displays.arrange(*LEFT_PANEL)
         self.session.stop_one("portal-gnome", crash=True)
         self.scene.show(GREY, (1280 + 1000, 500, 120, 33, BLUE), (1280 + 300, 700, 64, 48, GREEN))
+        answered = lambda: self.traced(self.trace(tavelo, since), r"^Answered\(pointer")  # noqa: E731
+        if not tavelotest.wait_for(answered, self.RESTORED_WITHIN, 0.2):
+            print("PortalStartedAgain: the resume was not restored in %.0f s: GNOME asks in its dialog, and "
+                  "both monitors are shared there" % self.RESTORED_WITHIN, file=sys.stderr)
+            self.share_monitors(2)
         self.assertMeasures(tavelo, 1280 + 1050, 515, "120x33", "(the portal's back end started again) ", 30)
         self.assertMeasures(tavelo, 1280 + 310, 710, "64x48")
         self.assertEqual([name for name, _ in self.session.started_again()],
