@@ -807,12 +807,14 @@ class Case(unittest.TestCase):
         program's fault, and so is a wrong readout on a frame that shows
         the scene)."""
         expected = self.scene.colour_at(x, y)
-        sx, sy = self.screen_point(x, y)
         whole = self.trace(tavelo)
+        if expected is None or " under the pointer: " not in whole[since:]:
+            return None  # the screen cast's trace names the frames it reads, other sources' do not
+        sx, sy = self.screen_point(x, y)
         lines = whole.splitlines()
         first = whole[:since].count("\n")
         measured = [i for i in range(first, len(lines)) if lines[i].endswith(" measuring at %d,%d" % (sx, sy))]
-        if expected is None or not measured:
+        if not measured:
             return None
         for at in range(measured[-1], len(lines)):
             read = re.search(r" reads (\w+ stream \d+) frame (\d+) under the pointer: (\w+)$", lines[at])
