@@ -222,7 +222,10 @@ class Session(Services):
         if self.portal:
             # Logs kept to be read: the portal's own debugging lines too.
             debug = dict(self.env, G_MESSAGES_DEBUG="all") if os.environ.get("TAVELO_KEEP_SESSION_LOGS") else None
-            gnome = self._spawn("portal-gnome", [LIBEXEC + "/xdg-desktop-portal-gnome"], env=debug)
+            # Its Wayland requests and events in its log: they show when its
+            # dialog is on the screen (dialog_shown).
+            gnome = self._spawn("portal-gnome", [LIBEXEC + "/xdg-desktop-portal-gnome"],
+                                env=dict(debug or self.env, WAYLAND_DEBUG="1"))
             self._wait("xdg-desktop-portal-gnome",
                        lambda: self.has_name("org.freedesktop.impl.portal.desktop.gnome"), proc=gnome)
             portal = self._spawn("portal", [LIBEXEC + "/xdg-desktop-portal"], env=debug)
@@ -245,6 +248,21 @@ class Session(Services):
         os.makedirs(folder)
         with open(os.path.join(folder, "90-no-realtime.conf"), "w") as f:
             f.write("context.properties = { module.rt = false }\n")
+
+    def dialog_shown(self):
+        """Whether a window of GNOME's portal (its dialog) is on the screen:
+        made, and its first configuration acknowledged (in the Wayland
+        protocol in its log; libwayland before 1.22 writes #id as @id)."""
+        toplevel_of, shown = {}, set()
+        for line in self.log("portal-gnome").splitlines():
+            if m := re.search(r"xdg_surface[#@](\d+)\.get_toplevel\(new id xdg_toplevel[#@](\d+)\)", line):
+                toplevel_of[m.group(1)] = m.group(2)
+            elif m := re.search(r"xdg_surface[#@](\d+)\.ack_configure\(", line):
+                if m.group(1) in toplevel_of:
+                    shown.add(toplevel_of[m.group(1)])
+            elif m := re.search(r"xdg_toplevel[#@](\d+)\.destroy\(\)", line):
+                shown.discard(m.group(1))
+        return bool(shown)
 
     def _activatable(self, folder, services):
         """The bus starts each of services ((name, program in LIBEXEC)) when
@@ -1025,6 +1043,12 @@ class Case(unittest.TestCase):
         choice). 48's picks a lone monitor itself; with several, Tab goes
         from "Remember this selection" to each monitor's toggle button in
         turn (seen in pictures of the dialog)."""
+        # The dialog shows late under load (2.7 s after it was made, seen):
+        # keys before it is on the screen go to another window.
+        if not tavelotest.wait_for(self.session.dialog_shown, 20, 0.1):
+            raise SessionError("the portal's dialog did not show in 20 s; its log:\n" +
+                               self.session.log("portal-gnome")[-3000:])
+        time.sleep(1.0)  # and it takes the keyboard
         tab, space, alt, s, shift, down = 0xff09, 0x20, 0xffe9, 0x73, 0xffe1, 0xff54
         if self.session.mutter_major() <= 43:
             steps = [(tab,), (tab,), (space,)] + [(shift, down)] * (count - 1)

@@ -115,7 +115,7 @@ class MonitorAddedShared(Case):
         time.sleep(2.0)  # the dialog shows
         self.share_monitors(2)
         self.assertTrue(tavelotest.wait_for(
-            lambda: (lambda now: len(now) == 1 and now != first)(self.session.portal_sessions()), 20, 0.2),
+            lambda: (lambda now: now and not set(now) & set(first))(self.session.portal_sessions()), 20, 0.2),
             "the new sharing replaces the old: %s" % self.session.portal_sessions())
         # Painted once the new streams run: mutter drops a first frame that
         # comes before their buffers, and the monitor added stays still.
@@ -150,7 +150,7 @@ class MonitorRemoved(Case):
         self.assertEqual(self.dismiss_alerts(), 1)
         # The portal is asked again, and its dialog shows.
         self.assertTrue(tavelotest.wait_for(
-            lambda: (lambda now: len(now) == 1 and now != first)(self.session.portal_sessions()), 20, 0.2),
+            lambda: (lambda now: now and not set(now) & set(first))(self.session.portal_sessions()), 20, 0.2),
             self.session.portal_sessions())
         time.sleep(2.0)
         # The person shares the remaining monitor: measuring goes on there.

@@ -60,9 +60,10 @@ class StillCase(Case):
         self.stream_timings(tavelo, since, what)
 
     def new_sharing(self, before):
-        """Waits until a sharing other than `before` is the only one."""
+        """Waits until the sharings of `before` have ended and another is
+        there (with the pixel session, where it begins, two)."""
         self.assertTrue(tavelotest.wait_for(
-            lambda: (lambda now: len(now) == 1 and now != before)(self.session.portal_sessions()), 20, 0.2),
+            lambda: (lambda now: now and not set(now) & set(before))(self.session.portal_sessions()), 20, 0.2),
             "a new sharing: %s" % self.session.portal_sessions())
 
 
