@@ -523,8 +523,9 @@ static void StartFreshReads() {
   TFramePoint Under;
   if (!Tracing() || !S || !S->Streams || !S->Map.ToFrame(Cast().MovementAt.x, Cast().MovementAt.y, Under)) return;
   TFrameSource From = SourceOf(Under.Stream);
-  TFrameView Frame = FrameOf(Under.Stream);
-  if (!From.Session || !Frame.Data) return;
+  if (!From.Session) return;
+  TFrameView Frame = From.Session->Frame(From.Stream);
+  if (!Frame.Data) return;
   COLORREF Colour = screencast::FramePixel(Frame, Under.X, Under.Y);  // 0x00BBGGRR
   Trace("screen cast: reads %s stream %d frame %ld under the pointer: %02x%02x%02x",
         From.Session->Streams->TraceName.c_str(), From.Stream, Frame.Number, static_cast<unsigned>(Colour & 0xff),
